@@ -1,0 +1,25 @@
+// The door record: everything the drop file says about the caller and the line.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+struct DoorRecord {
+    std::int16_t MinutesLeft = 0;
+    ShortString<30> CallerName;
+    bool AnsiMode = false;
+    bool HotKeys = false;
+    std::uint16_t BaudRate = 0;
+    bool LocalMode = false;
+    bool FossilActive = false;
+    std::int16_t PortNumber = 0;
+    std::int16_t FossilPort = 0;
+    std::uint16_t StartHour = 0;
+    std::int16_t TimeLimit = 0;
+    std::int16_t StartMinuteOfDay = 0;
+    std::int16_t EndMinuteOfDay = 0;
+    bool CrossesMidnight = false;
+};
+
+extern DoorRecord DoorInfo;

@@ -1,0 +1,55 @@
+#include "platform/crt.h"
+
+#include "platform/machine.h"
+
+namespace {
+bool DirectVideo = true;
+}
+
+void CrtClearScreen() {
+    MachineEnter();
+    MachineActivity();
+    TheMachine().Screen.CrtClear();
+}
+
+void CrtDelay(unsigned ms) {
+    MachineEnter();
+    MachineActivity();
+    MachineFlush();
+    TheMachine().Time->Sleep(ms);
+}
+
+bool CrtKeyPressed() {
+    MachineEnter();
+    const bool waiting = TheMachine().Keys->KeyWaiting();
+    if (waiting)
+        MachineActivity();
+    else
+        MachineIdlePoll();
+    return waiting;
+}
+
+std::uint8_t CrtReadKey() {
+    Machine& m = TheMachine();
+    for (;;) {
+        MachineEnter();
+        if (m.Keys->KeyWaiting()) break;
+        MachineIdlePoll();
+    }
+    MachineActivity();
+    return m.Keys->ReadKey();
+}
+
+void CrtWrite(std::uint8_t ch) {
+    MachineEnter();
+    MachineActivity();
+    Machine& m = TheMachine();
+    // Direct video and the BIOS teletype put the same cells on screen; only the teletype
+    // is modelled, so the switch changes no cell.
+    m.Screen.CrtOut(ch);
+    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::Crt, ch);
+}
+
+void CrtSetDirectVideo(bool on) { DirectVideo = on; }
+
+bool CrtDirectVideo() { return DirectVideo; }

@@ -1,0 +1,67 @@
+#include "platform/dos.h"
+
+#include "platform/machine.h"
+
+namespace {
+
+// DOS takes a bare file name here: anything that could reach outside the current
+// directory, or that no DOS name could hold, opens nothing.
+bool PlainFileName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+int DosOpen(std::string_view name) {
+    MachineEnter();
+    MachineActivity();
+    if (!PlainFileName(name)) return -1;
+    return TheMachine().Files->Open(name);
+}
+
+int DosRead(int handle, std::uint8_t* buffer, std::size_t count) {
+    MachineEnter();
+    MachineActivity();
+    return TheMachine().Files->Read(handle, buffer, count);
+}
+
+void DosClose(int handle) {
+    MachineEnter();
+    TheMachine().Files->Close(handle);
+}
+
+void DosConsoleOut(std::uint8_t ch) {
+    MachineEnter();
+    MachineActivity();
+    Machine& m = TheMachine();
+    m.Screen.AnsiOut(ch);
+    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::Dos, ch);
+}
+
+DosTime DosGetTime() {
+    MachineEnter();
+    constexpr std::int64_t Day = 86400000;
+    std::int64_t ms = TheMachine().Time->NowMs() % Day;
+    if (ms < 0) ms += Day;
+    DosTime t;
+    t.Hour = static_cast<int>(ms / 3600000);
+    t.Minute = static_cast<int>(ms / 60000 % 60);
+    t.Second = static_cast<int>(ms / 1000 % 60);
+    t.Hundredths = static_cast<int>(ms / 10 % 100);
+    return t;
+}
+
+InterruptHandler DosGetVector(std::uint8_t vector) {
+    MachineEnter();
+    return TheMachine().Vectors[vector];
+}
+
+void DosSetVector(std::uint8_t vector, InterruptHandler handler) {
+    MachineEnter();
+    TheMachine().Vectors[vector] = handler;
+}

@@ -1,0 +1,102 @@
+// A resident FOSSIL driver over the machine's lines. It answers only for a port index
+// that has a line attached; on any other port interrupt 14h is the BIOS serial service,
+// which knows none of these functions and leaves AX as it found it.
+#include "platform/fossil.h"
+
+#include "platform/machine.h"
+
+namespace {
+
+constexpr std::uint8_t StatusDataReady = 0x01;      // AH bit 0
+constexpr std::uint8_t StatusTxEmpty = 0x60;        // AH bits 5 and 6: room to send
+constexpr std::uint8_t StatusAlwaysSet = 0x08;      // AL bit 3, set by every FOSSIL
+constexpr std::uint8_t StatusCarrier = 0x80;        // AL bit 7
+
+Line* PortLine(std::uint16_t dx) {
+    if (dx >= 4) return nullptr;
+    return TheMachine().Fossil[dx].Attached;
+}
+
+std::uint16_t Status(Line& line) {
+    const bool data = line.ByteWaiting();
+    if (data)
+        MachineActivity();
+    else
+        MachineIdlePoll();
+    const std::uint8_t ah = StatusTxEmpty | (data ? StatusDataReady : 0);
+    const std::uint8_t al = StatusAlwaysSet | (line.Carrier() ? StatusCarrier : 0);
+    return static_cast<std::uint16_t>(ah << 8 | al);
+}
+
+// Function 02h waits for a character; a line without carrier will never bring one.
+std::uint8_t Receive(Line& line) {
+    for (;;) {
+        MachineEnter();
+        if (line.ByteWaiting()) {
+            MachineActivity();
+            return line.ReadByte();
+        }
+        if (!line.Carrier()) return 0;
+        MachineIdlePoll();
+    }
+}
+
+void WriteLocal(std::uint8_t ch) {
+    Machine& m = TheMachine();
+    MachineActivity();
+    m.Screen.AnsiOut(ch);
+    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::FossilLocal, ch);
+}
+
+std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
+    Machine& m = TheMachine();
+    const auto function = static_cast<std::uint8_t>(ax >> 8);
+    const auto al = static_cast<std::uint8_t>(ax & 0xFF);
+    if (function == FossilWriteLocal) {
+        // Function 13h takes no port: it answers whenever any port has a driver.
+        for (const FossilPortState& port : m.Fossil) {
+            if (port.Attached != nullptr) {
+                WriteLocal(al);
+                return ax;
+            }
+        }
+        return ax;
+    }
+    Line* line = PortLine(dx);
+    if (line == nullptr) return ax;
+    switch (function) {
+        case FossilTransmit:
+            MachineActivity();
+            line->WriteByte(al);
+            return static_cast<std::uint16_t>(StatusTxEmpty << 8 | al);
+        case FossilReceive:
+            return Receive(*line);
+        case FossilStatus:
+            return Status(*line);
+        case FossilInitialise:
+            m.Fossil[dx].Initialised = true;
+            line->SetModemControl(true, true);
+            if (m.Host != nullptr) m.Host->PortTaken(dx);
+            return FossilSignature;
+        case FossilDeinitialise:
+            m.Fossil[dx].Initialised = false;
+            line->Flush();
+            return ax;
+        case FossilPurgeOutput:
+            return ax;
+        case FossilPurgeInput:
+            line->PurgeInput();
+            return ax;
+        default:
+            return ax;
+    }
+}
+
+}  // namespace
+
+std::uint16_t Int14(std::uint16_t ax, std::uint16_t dx) {
+    MachineEnter();
+    const std::uint16_t result = Driver(ax, dx);
+    if (FossilTrace* trace = TheMachine().Trace) trace->Call(ax, dx, result);
+    return result;
+}

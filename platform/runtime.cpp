@@ -1,0 +1,155 @@
+#include "platform/runtime.h"
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+ExitProc ExitHook = nullptr;
+
+namespace {
+
+// Unwinds the program to the end-of-program sequence.
+struct ProgramHalt {
+    std::uint8_t ExitCode;
+    std::uint16_t ErrorCode;  // 0: a plain halt
+};
+
+bool Ending = false;
+
+void ReportError(std::uint16_t code) {
+    String text("Runtime error ");
+    text.Append(UnsignedToText(code));
+    text.Append(" at 0000:0000.\r\n");
+    for (std::size_t i = 0; i < text.Length(); ++i) DosConsoleOut(text[i]);
+}
+
+}  // namespace
+
+void Halt(std::uint8_t code) { throw ProgramHalt{code, 0}; }
+
+void RunError(std::uint16_t code) {
+    throw ProgramHalt{static_cast<std::uint8_t>(code & 0xFF), code};
+}
+
+bool ProgramEnding() { return Ending; }
+
+int RunProgram(void (*body)()) {
+    Ending = false;
+    ProgramHalt end{0, 0};
+    try {
+        body();
+    } catch (const ProgramHalt& h) {
+        end = h;
+    }
+    Ending = true;
+    while (ExitHook != nullptr) {
+        const ExitProc hook = ExitHook;
+        ExitHook = nullptr;
+        try {
+            hook();
+        } catch (const ProgramHalt& h) {
+            // A halt from inside a hook starts the sequence again with its own code.
+            end = h;
+        }
+    }
+    if (end.ErrorCode != 0) ReportError(end.ErrorCode);
+    MachineFlush();
+    Ending = false;
+    return end.ExitCode;
+}
+
+namespace {
+
+// Fills the buffer when it is used up; a failed read after the open is fatal.
+bool Fill(TextFile& f) {
+    if (f.Position < f.Count) return true;
+    if (f.AtPhysicalEnd) return false;
+    const int n = DosRead(f.Handle, f.Buffer, TextFile::BufferSize);
+    if (n < 0) RunError(ErrorDiskRead);
+    f.Position = 0;
+    f.Count = static_cast<std::uint16_t>(n);
+    if (n == 0) f.AtPhysicalEnd = true;
+    return n > 0;
+}
+
+void RequireOpen(const TextFile& f) {
+    if (!f.IsOpen) RunError(ErrorFileNotOpen);
+}
+
+// The next byte without taking it; -1 at the end of the file (Ctrl-Z included).
+int Peek(TextFile& f) {
+    if (!Fill(f)) return -1;
+    const std::uint8_t b = f.Buffer[f.Position];
+    return b == 0x1A ? -1 : b;
+}
+
+void SkipLineEnd(TextFile& f) {
+    int c;
+    while ((c = Peek(f)) >= 0) {
+        ++f.Position;
+        if (c == 0x0D) {
+            if (Peek(f) == 0x0A) ++f.Position;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool TextOpen(TextFile& f, std::string_view name) {
+    f.IsOpen = false;
+    f.Handle = DosOpen(name);
+    if (f.Handle < 0) return false;
+    f.IsOpen = true;
+    f.AtPhysicalEnd = false;
+    f.Position = 0;
+    f.Count = 0;
+    return true;
+}
+
+void TextClose(TextFile& f) {
+    if (f.IsOpen) DosClose(f.Handle);
+    f.IsOpen = false;
+    f.Handle = -1;
+}
+
+bool TextEof(TextFile& f) {
+    RequireOpen(f);
+    return Peek(f) < 0;
+}
+
+std::size_t TextReadLine(TextFile& f, std::uint8_t* dest, std::size_t max) {
+    RequireOpen(f);
+    std::size_t n = 0;
+    int c;
+    while (n < max && (c = Peek(f)) >= 0 && c != 0x0D) {
+        dest[n++] = static_cast<std::uint8_t>(c);
+        ++f.Position;
+    }
+    SkipLineEnd(f);
+    return n;
+}
+
+std::uint8_t TextReadByte(TextFile& f) {
+    RequireOpen(f);
+    const int c = Peek(f);
+    if (c < 0) return 0x1A;
+    ++f.Position;
+    return static_cast<std::uint8_t>(c);
+}
+
+std::int32_t TextReadNumberToken(TextFile& f) {
+    RequireOpen(f);
+    int c;
+    while ((c = Peek(f)) >= 0 && c <= 0x20) ++f.Position;
+    if (c < 0) return 0;
+    char token[32];
+    std::size_t n = 0;
+    while (n < sizeof token && (c = Peek(f)) > 0x20) {
+        token[n++] = static_cast<char>(c);
+        ++f.Position;
+    }
+    std::int32_t value = 0;
+    if (!ParseNumber(std::string_view(token, n), value)) RunError(ErrorInvalidNumber);
+    SkipLineEnd(f);
+    return value;
+}

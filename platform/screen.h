@@ -1,0 +1,61 @@
+// The local text screen: video memory at B800h (B000h in mode 7) with the BIOS data byte
+// for the video mode, the BIOS teletype, the console library's text output, and the ANSI
+// console driver that sits on DOS console output.
+#pragma once
+
+#include <cstdint>
+
+class LocalScreen {
+public:
+    static constexpr int Rows = 25;
+    static constexpr int Columns = 80;
+    static constexpr std::uint32_t SegmentBytes = 0x8000;
+
+    LocalScreen();  // mode 3, every cell a blank in 07h, cursor at the top left
+
+    // Memory: the BIOS data area and the two video segments.
+    std::uint8_t Read(std::uint16_t segment, std::uint16_t offset) const;
+    void Write(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+    std::uint8_t VideoMode() const;
+    void SetVideoMode(std::uint8_t mode);
+    std::uint16_t ActiveSegment() const;  // B000h in mode 7, B800h otherwise
+
+    // A cell of the screen as shown (active segment), row and column from 0.
+    std::uint8_t CharAt(int row, int column) const;
+    std::uint8_t AttrAt(int row, int column) const;
+
+    // BIOS teletype: the byte at the cursor in attr; bell, backspace, CR and LF acted on;
+    // a line feed on the last row scrolls the whole screen up.
+    void Teletype(std::uint8_t ch, std::uint8_t attr);
+    // The console library: clear in TextAttr, and text output at the cursor.
+    void CrtClear();
+    void CrtOut(std::uint8_t ch);
+    // DOS console output through the ANSI console driver (cursor moves, erase, SGR).
+    void AnsiOut(std::uint8_t ch);
+
+    std::uint8_t TextAttr = 0x07;  // the console library's attribute
+    int CursorRow = 0;
+    int CursorColumn = 0;
+    int Bells = 0;
+    // Bumped at every change of what the screen shows, so a host can repaint by difference.
+    std::uint64_t Version = 0;
+
+private:
+    std::uint8_t bios_[256];
+    std::uint8_t mono_[SegmentBytes];
+    std::uint8_t color_[SegmentBytes];
+    // ANSI console driver state.
+    std::uint8_t ansiAttr_ = 0x07;
+    int ansiState_ = 0;  // 0 text, 1 after ESC, 2 in a CSI sequence
+    int ansiParams_[8] = {};
+    int ansiCount_ = 0;
+    int savedRow_ = 0;
+    int savedColumn_ = 0;
+
+    std::uint8_t* Segment(std::uint16_t segment);
+    const std::uint8_t* Segment(std::uint16_t segment) const;
+    void Put(int row, int column, std::uint8_t ch, std::uint8_t attr);
+    void ScrollUp();
+    void ClearRegion(int fromRow, int fromColumn, int toRow, int toColumn, std::uint8_t attr);
+    void AnsiSequence(std::uint8_t final);
+};
