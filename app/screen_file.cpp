@@ -1,0 +1,56 @@
+// Screens the sysop prepared: ".ANS" sent byte for byte, ".ASC" sent line by line.
+#include "app/screen_file.h"
+
+#include "console/line_input.h"
+#include "console/output.h"
+#include "door/door_info.h"
+#include "door/status_bar.h"
+#include "door/time_limit.h"
+#include "platform/crt.h"
+#include "platform/runtime.h"
+#include "serial/port_ops.h"
+
+namespace {
+
+TextFile ScreenFile;
+
+void SendAnsiScreen() {
+    while (CarrierDetected() && !TextEof(ScreenFile)) {
+        const std::uint8_t ch = TextReadByte(ScreenFile);
+        if (DoorInfo.LocalMode)
+            LocalChar(ch);
+        else
+            SendChar(ch);
+    }
+}
+
+void SendPlainScreen() {
+    while (CarrierDetected() && !TextEof(ScreenFile)) {
+        ShortString<80> line;
+        TextReadLine(ScreenFile, line);
+        SendLine(line);
+    }
+}
+
+}  // namespace
+
+void ShowScreenFile(const ShortString<65>& baseName, bool pause) {
+    // Fourteen characters hold any 8.3 name; a longer base name loses its extension's end.
+    const ShortString<14> fullName = baseName + (DoorInfo.AnsiMode ? ".ANS" : ".ASC");
+    if (!TextOpen(ScreenFile, fullName)) {
+        SendLine(fullName + " Non-existent");
+        CrtDelay(3000);
+        return;
+    }
+    ClearScreen();
+    if (DoorInfo.AnsiMode)
+        SendAnsiScreen();
+    else
+        SendPlainScreen();
+    TextClose(ScreenFile);
+    if (!pause) return;
+    ShowTimeRemaining();
+    SendLine("   ");
+    SetColor('W');
+    PromptKey("Press ENTER To Continue -> ");
+}
