@@ -18,11 +18,9 @@ Line* PortLine(std::uint16_t dx) {
 }
 
 std::uint16_t Status(Line& line) {
+    // Neither a poll nor activity: the carrier is asked between the lines of a listing
+    // scan as well as while waiting for a key, and only the key wait may let time pass.
     const bool data = line.ByteWaiting();
-    if (data)
-        MachineActivity();
-    else
-        MachineIdlePoll();
     const std::uint8_t ah = StatusTxEmpty | (data ? StatusDataReady : 0);
     const std::uint8_t al = StatusAlwaysSet | (line.Carrier() ? StatusCarrier : 0);
     return static_cast<std::uint16_t>(ah << 8 | al);
