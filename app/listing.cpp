@@ -115,7 +115,7 @@ void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listing
         readAtOnce = false;
         ListingLine line;
         TextReadLine(ListingFile, line);
-        if (!(KeyOf(line) == listingName)) continue;
+        if (KeyOf(line) != listingName) continue;
         if (!ShowLine(line)) {
             ended = true;
             break;
