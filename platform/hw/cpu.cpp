@@ -1,21 +1,44 @@
+// The processor's side of the hardware: IN and OUT, CLI and STI, HLT.
 #include "platform/hw.h"
 #include "platform/hw/hardware.h"
 #include "platform/machine.h"
 
-void HardwareService(Machine&) {}
-
-std::uint8_t PortIn(std::uint16_t) {
+std::uint8_t PortIn(std::uint16_t port) {
     MachineEnter();
-    return 0xFF;
+    Hardware* hw = TheMachine().Hw;
+    return hw != nullptr ? hw->Bus().In(port) : PortBus::Floating;
 }
 
-void PortOut(std::uint16_t, std::uint8_t) { MachineEnter(); }
+void PortOut(std::uint16_t port, std::uint8_t value) {
+    MachineEnter();
+    if (Hardware* hw = TheMachine().Hw) hw->Bus().Out(port, value);
+}
 
-void DisableInterrupts() {}
+void DisableInterrupts() {
+    // An interrupt already pending is taken before CLI.
+    MachineEnter();
+    if (Hardware* hw = TheMachine().Hw) hw->SetInterruptFlag(false);
+}
 
-void EnableInterrupts() { MachineEnter(); }
+void EnableInterrupts() {
+    if (Hardware* hw = TheMachine().Hw) hw->SetInterruptFlag(true);
+    MachineEnter();
+}
 
 void WaitForInterrupt() {
+    Machine& m = TheMachine();
+    Hardware* hw = m.Hw;
+    if (hw == nullptr) {
+        // No device could ever interrupt; only the timer tick ends the halt.
+        MachineEnter();
+        MachineIdlePoll();
+        return;
+    }
+    const std::uint64_t before = hw->Served();
     MachineEnter();
-    MachineIdlePoll();
+    if (hw->Served() != before) return;
+    // Nothing came: the machine sleeps until the next timer tick, which also ends a HLT.
+    MachineFlush();
+    m.Time->Idle();
+    MachineEnter();
 }

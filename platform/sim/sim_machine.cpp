@@ -66,9 +66,27 @@ SimLine& SimMachine::AttachFossilCaller(int portIndex) {
     return lines_[portIndex];
 }
 
+SimLine& SimMachine::AttachUartCaller(int comNumber, UartKind kind) {
+    SimLine& line = lines_[comNumber - 1];
+    Hw().FitUart(comNumber, kind, &line);
+    uartLine_[comNumber - 1] = &line;
+    return line;
+}
+
+Hardware& SimMachine::Hw() {
+    if (!hw_) {
+        hw_ = std::make_unique<Hardware>();
+        machine_.Hw = hw_.get();
+    }
+    return *hw_;
+}
+
 SimLine* SimMachine::FirstLine() const {
-    for (const FossilPortState& port : machine_.Fossil)
-        if (port.Attached != nullptr) return static_cast<SimLine*>(port.Attached);
+    for (int i = 0; i < 4; ++i) {
+        if (machine_.Fossil[i].Attached != nullptr)
+            return static_cast<SimLine*>(machine_.Fossil[i].Attached);
+        if (uartLine_[i] != nullptr) return uartLine_[i];
+    }
     return nullptr;
 }
 
@@ -242,7 +260,10 @@ void SimMachine::Call(std::uint16_t ax, std::uint16_t dx, std::uint16_t result) 
 int SimMachine::Run(void (*body)()) {
     InstallMachine(&machine_);
     Advance();
-    return RunProgram(body);
+    const int code = RunProgram(body);
+    // The UARTs send what their registers still hold after the program has stopped.
+    if (hw_) hw_->Settle();
+    return code;
 }
 
 }  // namespace sim

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/hw/hardware.h"
 #include "platform/machine.h"
 
 namespace sim {
@@ -67,7 +69,12 @@ public:
     void FailReadsAfter(const std::string& name, std::size_t bytes);
     // A FOSSIL driver resident for port index 0 to 3 (COM1 to COM4), with a caller on it.
     SimLine& AttachFossilCaller(int portIndex);
+    // A UART at COM1 to COM4 with a caller on its wire (no FOSSIL driver for that port).
+    SimLine& AttachUartCaller(int comNumber, UartKind kind = UartKind::Ns16550A);
     SimLine& Caller(int portIndex = -1);  // -1: the first line attached
+    // The PC's I/O hardware, fitted on first use (no UART until one is attached).
+    Hardware& Hw();
+    Uart* ComUart(int comNumber) { return hw_ ? hw_->ComUart(comNumber) : nullptr; }
     void SetVideoMode(std::uint8_t mode) { machine_.Screen.SetVideoMode(mode); }
 
     // --- The script: steps taken in order while the program runs.
@@ -151,6 +158,8 @@ private:
     std::size_t lineMatch_ = 0;
     std::size_t consoleMatch_ = 0;
     bool advancing_ = false;
+    SimLine* uartLine_[4] = {};     // the callers on UARTs, by port index
+    std::unique_ptr<Hardware> hw_;  // after lines_: the UARTs hold pointers to them
 };
 
 }  // namespace sim
