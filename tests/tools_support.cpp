@@ -1,0 +1,172 @@
+#include "tools_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace toolstest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+// Reaps `pid` within `limit`, killing it past that; -1 when it had to be killed.
+int ReapWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return ExitCodeOf(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tools-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = std::filesystem::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteScript(const std::filesystem::path& path, const std::string& body) {
+    WriteFile(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+RunResult RunTool(const std::vector<std::string>& args, int stdinFd,
+                  std::chrono::milliseconds limit) {
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = Argv(copy);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(out[1]);
+    close(err[1]);
+    RunResult result;
+    const auto deadline = Clock::now() + limit;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0 && Clock::now() < deadline) {
+        if (poll(fds, 2, 50) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const auto& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    result.exitCode = ReapWithin(pid, std::max(left, std::chrono::milliseconds(100)));
+    return result;
+}
+
+Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = Argv(copy);
+    std::vector<std::string> envCopy = env;
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (auto& setting : envCopy) putenv(setting.data());
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(err[1], 2);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(err[1]);
+    err_ = err[0];
+}
+
+Child::~Child() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+}
+
+std::string Child::ReadErrLine(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (pending_.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd fd = {err_, POLLIN, 0};
+        if (poll(&fd, 1, 50) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = read(err_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::size_t end = pending_.find('\n');
+    if (end == std::string::npos) return {};
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return line;
+}
+
+int Child::Wait(std::chrono::milliseconds limit) {
+    const int code = ReapWithin(pid_, limit);
+    pid_ = -1;
+    return code;
+}
+
+}  // namespace toolstest

@@ -1,0 +1,59 @@
+// Helpers for the tools' tests: scratch directories, files, and child programs with their
+// output captured, every wait bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace toolstest {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+// A shell script, made executable.
+void WriteScript(const std::filesystem::path& path, const std::string& body);
+
+struct RunResult {
+    int exitCode = -1;  // -1: killed after the time limit
+    std::string out;
+    std::string err;
+};
+
+// Runs `args` with standard input `stdinFd` (-1: /dev/null), output and errors captured.
+RunResult RunTool(const std::vector<std::string>& args, int stdinFd = -1,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A program left running; its standard error is read line by line.
+class Child {
+  public:
+    explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // The next line of standard error, or empty after `limit`.
+    std::string ReadErrLine(std::chrono::milliseconds limit);
+    // The exit code once it ends within `limit`, -1 otherwise (it is then killed).
+    int Wait(std::chrono::milliseconds limit);
+
+  private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::string pending_;
+};
+
+}  // namespace toolstest

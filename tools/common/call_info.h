@@ -1,0 +1,26 @@
+// What a board tells a door about one call, whatever drop file it came in.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tools {
+
+struct CallInfo {
+    std::string callerName;
+    bool local = false;
+    // DOOR32.SYS on a serial or telnet line: the descriptor the board left open for the caller.
+    int commHandle = -1;
+    long baudRate = 0;
+    long minutesLeft = 0;
+    bool ansi = true;
+    long node = 1;
+};
+
+// A drop file that cannot be used; what() is one line naming the file and the fault.
+class DropFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace tools

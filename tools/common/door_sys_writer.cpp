@@ -1,0 +1,64 @@
+#include "tools/common/door_sys_writer.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "tools/common/drop_lines.h"
+
+namespace tools {
+namespace {
+
+constexpr std::size_t kNameWidth = 30;
+// The door reads speed and minutes as five characters into 16-bit fields.
+constexpr long kMaxBaud = 65535;
+// Well inside the door's 16-bit minute-of-day arithmetic.
+constexpr long kMaxMinutes = 9999;
+
+// A control byte in the name would end the line (CR) or the file (Ctrl-Z) for the door.
+std::string DoorName(const std::string& name) {
+    std::string clean;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') clean.push_back(c);
+    }
+    clean = Trim(clean);
+    if (clean.size() > kNameWidth) clean.resize(kNameWidth);
+    return clean;
+}
+
+}  // namespace
+
+std::string FormatDoorSys(const CallInfo& call) {
+    const std::string lines[] = {
+        DoorName(call.callerName),
+        call.local ? "0" : "1",
+        std::to_string(std::clamp(call.baudRate, 0L, kMaxBaud)),
+        std::to_string(std::clamp(call.minutesLeft, 0L, kMaxMinutes)),
+        call.ansi ? "GR" : "M",
+        std::to_string(call.node),
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+void WriteDoorSys(const std::filesystem::path& dir, const CallInfo& call) {
+    namespace fs = std::filesystem;
+    const fs::path target = dir / "DOOR.SYS";
+    const fs::path fresh = dir / ".DOOR.SYS.new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << FormatDoorSys(call);
+        out.close();
+        if (!out) {
+            throw fs::filesystem_error("cannot write", fresh,
+                                       std::make_error_code(std::errc::io_error));
+        }
+    }
+    fs::rename(fresh, target);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "DOOR.SYS" && Upper(name) == "DOOR.SYS") fs::remove(entry.path());
+    }
+}
+
+}  // namespace tools
