@@ -1,0 +1,101 @@
+// Interrupt delivery on the simulated PC: from a UART through the 8259 to the handler in
+// the vector table, as the processor would take it.
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/hw.h"
+#include "platform/hw/hardware.h"
+#include "platform/sim/sim_machine.h"
+
+namespace {
+
+using namespace uart;
+
+constexpr std::uint16_t Com1 = 0x3F8;
+
+struct Seen {
+    int calls = 0;
+    int depth = 0;
+    int deepest = 0;
+    bool flagInside = true;
+    std::string bytes;
+};
+Seen seen;
+
+// Serves received data, with a platform call inside, and ends the interrupt.
+void CountingHandler() {
+    ++seen.calls;
+    seen.deepest = std::max(seen.deepest, ++seen.depth);
+    seen.flagInside = TheMachine().Hw->InterruptFlag();
+    while (!(PortIn(Com1 + IirFcr) & IirNoInt))
+        seen.bytes.push_back(static_cast<char>(PortIn(Com1)));
+    PortOut(0x20, 0x20);
+    --seen.depth;
+}
+
+class Delivery : public testing::Test {
+  protected:
+    void SetUp() override {
+        seen = {};
+        line = &sim.AttachUartCaller(1, UartKind::Ns16450);
+        DosSetVector(0x0C, CountingHandler);
+        PortOut(Com1 + Mcr, McrOut2);
+        PortOut(Com1 + Ier, IerRdi);
+        PortOut(0x21, 0x00);
+    }
+    static void Pass(int calls) {
+        for (int i = 0; i < calls; ++i) PortIn(0x80);
+    }
+    sim::SimMachine sim;
+    sim::SimLine* line = nullptr;
+};
+
+TEST_F(Delivery, HandlerRunsWithInterruptsDisabledAndNotReentrantly) {
+    line->Receive("abc");
+    Pass(10);
+    EXPECT_EQ(seen.bytes, "abc");
+    EXPECT_EQ(seen.calls, 3);
+    EXPECT_EQ(seen.deepest, 1);
+    EXPECT_FALSE(seen.flagInside);
+    EXPECT_TRUE(sim.Hw().InterruptFlag());  // IRET gave the flag back
+}
+
+TEST_F(Delivery, NothingIsTakenWhileInterruptsAreDisabled) {
+    DisableInterrupts();
+    line->Receive("a");
+    Pass(5);
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_EQ(sim.Hw().Pic().Requests(), 0x10);
+    EnableInterrupts();
+    EXPECT_EQ(seen.bytes, "a");
+}
+
+TEST_F(Delivery, WaitForInterruptServesAPendingOneAtOnceOrLetsTimePass) {
+    const std::int64_t start = sim.Now();
+    WaitForInterrupt();
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_GT(sim.Now(), start);  // nothing came: a timer tick's worth of time went by
+    line->Receive("x");
+    const std::int64_t before = sim.Now();
+    WaitForInterrupt();
+    EXPECT_EQ(seen.bytes, "x");
+    EXPECT_EQ(sim.Now(), before);
+}
+
+TEST_F(Delivery, UnhookedVectorIsMaskedByTheBiosHandler) {
+    DosSetVector(0x0C, nullptr);
+    line->Receive("a");
+    Pass(3);
+    EXPECT_EQ(sim.Hw().Pic().Mask() & 0x10, 0x10);
+    EXPECT_EQ(sim.Hw().Pic().InService(), 0);
+}
+
+TEST_F(Delivery, PortsWithoutADeviceReadFloating) {
+    EXPECT_EQ(PortIn(0x2F8 + Lsr), 0xFF);  // no UART fitted at COM2
+    EXPECT_EQ(PortIn(0x3E8 + Ier), 0xFF);
+    PortOut(0x2F8 + Scr, 0x12);
+    EXPECT_EQ(PortIn(0x2F8 + Scr), 0xFF);
+    EXPECT_EQ(PortIn(Com1 + Lsr), LsrThre | LsrTemt);
+}
+
+}  // namespace
