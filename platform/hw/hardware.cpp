@@ -50,6 +50,7 @@ void Hardware::Deliver(Machine& machine) {
         if (irq < 0) return;
         const std::uint8_t vector = pic_.Acknowledge(irq);
         ++served_;
+        machine.IdleRun = 0;  // something came: the program is not idling
         InterruptHandler handler = machine.Vectors[vector];
         if (handler == nullptr) {
             // The BIOS's handler for an unexpected hardware interrupt masks the line and
