@@ -1,0 +1,56 @@
+#include "platform/host/host_clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+std::int64_t LocalMsSinceMidnight() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL +
+           now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::int64_t MonotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+HostClock::HostClock(std::function<void(int)> waitForInput)
+    : waitForInput_(std::move(waitForInput)),
+      startOfDayMs_(LocalMsSinceMidnight()),
+      startMonotonicMs_(MonotonicMs()) {}
+
+std::int64_t HostClock::NowMs() {
+    return startOfDayMs_ + (MonotonicMs() - startMonotonicMs_);
+}
+
+void HostClock::Sleep(std::int64_t ms) {
+    const std::int64_t until = MonotonicMs() + (ms > 0 ? ms : 0);
+    for (;;) {
+        const std::int64_t left = until - MonotonicMs();
+        if (left <= 0) return;
+        // A termination signal ends the program at the next platform call; no point
+        // in sitting out the rest of the delay first.
+        if (interrupt_ != nullptr && *interrupt_) return;
+        timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+        if (::nanosleep(&span, nullptr) == 0) return;
+        if (errno != EINTR) return;
+    }
+}
+
+void HostClock::Idle() {
+    waitForInput_(IdleMs);
+}
+
+}  // namespace host

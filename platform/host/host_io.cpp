@@ -1,0 +1,45 @@
+#include "platform/host/host_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+WriteResult WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, 1000) < 0 && errno != EINTR) return WriteResult::Failed;
+            if ((pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return WriteResult::PeerGone;
+            continue;
+        }
+        if (n < 0 && (errno == EPIPE || errno == EIO || errno == ECONNRESET))
+            return WriteResult::PeerGone;
+        return WriteResult::Failed;
+    }
+    return WriteResult::Done;
+}
+
+Readiness PollInput(int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    int r;
+    do r = ::poll(&pfd, 1, 0);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0) return Readiness::Nothing;
+    // Data that came before a hang-up is still read before the end is seen.
+    if ((pfd.revents & POLLIN) != 0) return Readiness::Readable;
+    if ((pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Readiness::Closed;
+    return Readiness::Nothing;
+}
+
+}  // namespace host

@@ -1,0 +1,75 @@
+#include "platform/host/host_local_screen.h"
+
+#include <sys/ioctl.h>
+
+#include "platform/host/host_clock.h"
+#include "platform/host/host_io.h"
+#include "platform/host/host_terminal.h"
+
+namespace host {
+
+void TerminalScreen::MeasureTerminal() {
+    winsize size{};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        painter_.Resize(size.ws_row, size.ws_col);
+    else
+        painter_.Resize(LocalScreen::Rows, LocalScreen::Columns);
+}
+
+void TerminalScreen::Paint(const LocalScreen& screen) {
+    const std::string bytes = painter_.Paint(screen);
+    paintedVersion_ = screen.Version;
+    paintedCursorRow_ = screen.CursorRow;
+    paintedCursorColumn_ = screen.CursorColumn;
+    lastPaintMs_ = MonotonicMs();
+    repaint_ = false;
+    if (!bytes.empty() && WriteAll(fd_, bytes.data(), bytes.size()) != WriteResult::Done) {
+        // The sysop's terminal has gone; the program runs on without a local screen.
+        stopped_ = true;
+        SetLeaveSequence("");
+    }
+}
+
+void TerminalScreen::Flush(const LocalScreen& screen) {
+    if (stopped_) return;
+    if (!started_) {
+        // The blank screen the machine starts with is nothing to show yet.
+        if (screen.Version == firstVersion_) return;
+        started_ = true;
+        SetLeaveSequence(ScreenPainter::LeaveSequence());
+        const char* enter = ScreenPainter::EnterSequence();
+        if (WriteAll(fd_, enter, std::char_traits<char>::length(enter)) != WriteResult::Done) {
+            stopped_ = true;
+            SetLeaveSequence("");
+            return;
+        }
+        MeasureTerminal();
+    }
+    if (!repaint_ && screen.Version == paintedVersion_ && screen.CursorRow == paintedCursorRow_ &&
+        screen.CursorColumn == paintedCursorColumn_)
+        return;
+    Paint(screen);
+}
+
+void TerminalScreen::Tick(const LocalScreen& screen) {
+    if (!started_ || stopped_ || (!repaint_ && screen.Version == paintedVersion_)) return;
+    if (MonotonicMs() - lastPaintMs_ < RepaintMs) return;
+    Paint(screen);
+}
+
+void TerminalScreen::Resized() {
+    if (!started_ || stopped_) return;
+    MeasureTerminal();
+    repaint_ = true;
+}
+
+void TerminalScreen::Stop() {
+    if (started_ && !stopped_) {
+        const char* leave = ScreenPainter::LeaveSequence();
+        WriteAll(fd_, leave, std::char_traits<char>::length(leave));
+    }
+    stopped_ = true;
+    SetLeaveSequence("");
+}
+
+}  // namespace host

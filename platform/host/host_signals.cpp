@@ -1,0 +1,78 @@
+#include "platform/host/host_signals.h"
+
+#include <signal.h>
+
+#include "platform/host/host_terminal.h"
+
+namespace host {
+
+namespace {
+
+SignalFlags Flags;
+
+constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGPIPE};
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int SignalCount =
+    sizeof FlagSignals / sizeof FlagSignals[0] + sizeof FaultSignals / sizeof FaultSignals[0];
+
+struct sigaction Previous[SignalCount];
+bool Installed = false;
+
+void OnSignal(int sig) {
+    switch (sig) {
+        case SIGHUP:
+            Flags.HangUp = 1;
+            break;
+        case SIGTERM:
+        case SIGINT:
+            Flags.Terminate = 1;
+            break;
+        case SIGWINCH:
+            Flags.Resized = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void OnFault(int sig) {
+    RestoreTerminal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void Install(int index, int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a signal must end a sleep in poll at once.
+    action.sa_flags = handler == OnFault ? SA_RESETHAND : 0;
+    ::sigaction(sig, &action, &Previous[index]);
+}
+
+}  // namespace
+
+SignalFlags& Signals() {
+    return Flags;
+}
+
+void InstallSignalHandlers() {
+    if (Installed) return;
+    Flags.HangUp = 0;
+    Flags.Terminate = 0;
+    Flags.Resized = 0;
+    int i = 0;
+    for (int sig : FlagSignals) Install(i++, sig, sig == SIGPIPE ? SIG_IGN : OnSignal);
+    for (int sig : FaultSignals) Install(i++, sig, OnFault);
+    Installed = true;
+}
+
+void RemoveSignalHandlers() {
+    if (!Installed) return;
+    int i = 0;
+    for (int sig : FlagSignals) ::sigaction(sig, &Previous[i++], nullptr);
+    for (int sig : FaultSignals) ::sigaction(sig, &Previous[i++], nullptr);
+    Installed = false;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "platform/host/host_terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+struct Saved {
+    int fd = -1;
+    termios settings{};
+};
+
+// stdin and stdout, which may be two terminals.
+Saved SavedModes[2];
+int SavedCount = 0;
+char Leave[64] = {};
+volatile std::sig_atomic_t Restoring = 0;
+
+}  // namespace
+
+void MakeRaw(int fd) {
+    termios t{};
+    if (::isatty(fd) == 0 || ::tcgetattr(fd, &t) != 0) return;
+    if (SavedCount < 2) {
+        SavedModes[SavedCount].fd = fd;
+        SavedModes[SavedCount].settings = t;
+        ++SavedCount;
+    }
+    ::cfmakeraw(&t);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+
+void SetLeaveSequence(const char* text) {
+    std::strncpy(Leave, text, sizeof Leave - 1);
+    Leave[sizeof Leave - 1] = '\0';
+}
+
+void RestoreTerminal() {
+    if (Restoring != 0) return;
+    Restoring = 1;
+    const std::size_t n = std::strlen(Leave);
+    if (n > 0 && SavedCount > 0) {
+        // The painted screen went to stdout; nothing else writes there in that mode.
+        const ssize_t ignored = ::write(STDOUT_FILENO, Leave, n);
+        (void)ignored;
+    }
+    Leave[0] = '\0';
+    // Latest first, so that the same terminal saved twice ends as it was found.
+    while (SavedCount > 0) {
+        --SavedCount;
+        ::tcsetattr(SavedModes[SavedCount].fd, TCSADRAIN, &SavedModes[SavedCount].settings);
+    }
+    Restoring = 0;
+}
+
+}  // namespace host
