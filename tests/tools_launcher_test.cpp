@@ -108,5 +108,17 @@ TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
     EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
 }
 
+TEST_F(ToolsLauncher, HandleNotInheritedLeavesTheCallerOnStandardInputOutput) {
+    fs::create_directories(board);
+    WriteFile(board / "DOOR32.SYS", Door32("2", "250"));
+    const RunResult run = RunTool({Launcher, "--door-binary", standIn.string(),
+                                   (board / "DOOR32.SYS").string(), door.string()});
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out.rfind((door / "node3").string() + "\nJohn Smith\r\n1\r\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err,
+              "mervano-launch: comm handle 250 is not open: Bad file descriptor; the caller stays "
+              "on standard input/output\n");
+}
+
 }  // namespace
 }  // namespace toolstest

@@ -181,13 +181,16 @@ TEST(ToolsTelnetLink, DoorBytesAreEscapedForTheWire) {
 // The server on a free loopback port, serving one session.
 class ToolsTelnetd : public ::testing::Test {
   protected:
-    void StartServer(const std::string& doorBinary) {
+    void SetUp() override {
         fs::create_directories(door);
         fs::create_directories(temp);
         WriteFile(door / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+    }
+
+    void StartServer(const std::string& doorBinary, const fs::path& doorDir) {
         server = std::make_unique<Child>(
             std::vector<std::string>{MERVANO_TELNETD_PATH, "--port", "0", "--sessions", "1",
-                                     "--door-binary", doorBinary, door.string()},
+                                     "--door-binary", doorBinary, doorDir.string()},
             std::vector<std::string>{"TMPDIR=" + temp.string()});
         const std::string line = server->ReadErrLine(5s);
         const std::string prefix = "mervano-telnetd: listening on 127.0.0.1 port ";
@@ -209,7 +212,7 @@ class ToolsTelnetd : public ::testing::Test {
 };
 
 TEST_F(ToolsTelnetd, RelaysBothWaysAndHangUpEndsTheDoor) {
-    StartServer("/bin/cat");
+    StartServer("/bin/cat", door);
     TelnetClient client;
     ASSERT_TRUE(client.Connect(port));
     client.Type("hi\r\n\xFF!");
@@ -223,7 +226,7 @@ TEST_F(ToolsTelnetd, RelaysBothWaysAndHangUpEndsTheDoor) {
 TEST_F(ToolsTelnetd, DoorEndClosesTheConnection) {
     const fs::path standIn = dir.Path() / "stand-in-door";
     WriteScript(standIn, "cat DOOR.SYS\nls\n");
-    StartServer(standIn.string());
+    StartServer(standIn.string(), door);
     TelnetClient client;
     ASSERT_TRUE(client.Connect(port));
     EXPECT_TRUE(client.WaitClosed(5s));
@@ -232,23 +235,15 @@ TEST_F(ToolsTelnetd, DoorEndClosesTheConnection) {
 }
 
 TEST_F(ToolsTelnetd, TheDoorShowsItsBanner) {
+    if (access(MERVANO_DOOR_PATH, X_OK) != 0) GTEST_SKIP() << "needs the door program";
+    // The sample directory when there is one; the banner comes before any file is read.
     const fs::path examples = MERVANO_EXAMPLES_DIR;
-    if (!fs::exists(examples / "MERVANO.CNF") || access(MERVANO_DOOR_PATH, X_OK) != 0) {
-        GTEST_SKIP() << "needs the door program and the examples directory";
-    }
-    door = examples;
-    server = std::make_unique<Child>(
-        std::vector<std::string>{MERVANO_TELNETD_PATH, "--port", "0", "--sessions", "1",
-                                 "--door-binary", MERVANO_DOOR_PATH, examples.string()},
-        std::vector<std::string>{"TMPDIR=" + dir.Path().string()});
-    const std::string line = server->ReadErrLine(5s);
-    const std::size_t at = line.rfind(' ');
-    ASSERT_NE(at, std::string::npos) << line;
+    StartServer(MERVANO_DOOR_PATH, fs::exists(examples / "MERVANO.CNF") ? examples : door);
     TelnetClient client;
-    ASSERT_TRUE(client.Connect(static_cast<std::uint16_t>(std::stoi(line.substr(at + 1)))));
+    ASSERT_TRUE(client.Connect(port));
     EXPECT_TRUE(client.WaitFor("Mervano Registry Version 2.0", 10s)) << client.data;
     client.HangUp();
-    EXPECT_EQ(server->Wait(20s), 0);
+    ExpectServerDoneAndTidy();
 }
 
 }  // namespace
