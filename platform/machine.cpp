@@ -24,9 +24,10 @@ void MachineEnter() {
 
 void MachineIdlePoll() {
     Machine& m = TheMachine();
-    // A single empty poll is the program looking; two in a row with nothing between them
-    // is the program waiting.
-    if (++m.IdleRun >= 2) {
+    // One or two empty polls are the program looking: a wait paced by delays ends on one
+    // poll and the next wait starts with another, microseconds apart on a PC. Three in a
+    // row with nothing between them is the program waiting.
+    if (++m.IdleRun >= 3) {
         MachineFlush();
         m.Time->Idle();
     }
