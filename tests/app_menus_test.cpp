@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "app_session.h"
 #include "platform/fossil.h"
@@ -44,12 +43,24 @@ void Walk(Session& s, int pages, const std::vector<Step>& steps, bool withFiles 
         s.Expect(PromptFor(step.state)).Answer(std::string(step.answer) + "\r");
 }
 
+// The texts between before and after, in order, wherever both enclose a run of digits.
+std::vector<std::string> NumberedTexts(const std::string& output, const std::string& before,
+                                       const std::string& after) {
+    std::vector<std::string> found;
+    for (std::size_t at = output.find(before); at != std::string::npos;
+         at = output.find(before, at + 1)) {
+        std::size_t end = at + before.size();
+        while (end < output.size() && output[end] >= '0' && output[end] <= '9') ++end;
+        if (end > at + before.size() && output.compare(end, after.size(), after) == 0)
+            found.push_back(output.substr(at + before.size(), end - at - before.size()));
+    }
+    return found;
+}
+
 std::vector<int> PagesShown(const std::string& output) {
     std::vector<int> pages;
-    const std::regex body("page ([0-9]+) of the menus");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), body);
-         it != std::sregex_iterator(); ++it)
-        pages.push_back(std::stoi((*it)[1]));
+    for (const std::string& n : NumberedTexts(output, "page ", " of the menus"))
+        pages.push_back(std::stoi(n));
     return pages;
 }
 
@@ -159,15 +170,10 @@ TEST(Menus, PagesAboveNinetyNineKeepTheirOwnFileNames) {
     Walk(s, 101, steps, false);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_TRUE(s.m.ScriptDone());
-    std::vector<std::string> reported;
-    const std::regex missing("(MENU[0-9]+\\.ASC) Non-existent");
-    const std::string out = s.Output();
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), missing);
-         it != std::sregex_iterator(); ++it)
-        reported.push_back((*it)[1]);
+    const std::vector<std::string> reported =
+        NumberedTexts(s.Output(), "MENU", ".ASC Non-existent");
     ASSERT_EQ(reported.size(), 101u);
-    for (int page = 1; page <= 101; ++page)
-        EXPECT_EQ(reported[page - 1], "MENU" + std::to_string(page) + ".ASC");
+    for (int page = 1; page <= 101; ++page) EXPECT_EQ(reported[page - 1], std::to_string(page));
     // Each missing page costs its 3-second wait.
     EXPECT_GE(s.m.ElapsedSinceStart(), 101 * 3000);
 }
