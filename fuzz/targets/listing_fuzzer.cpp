@@ -1,0 +1,6 @@
+#include "fuzz/cases/listing_case.h"
+#include "fuzz/targets/fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzzcase::Judge(fuzzcase::ListingCase(data, size));
+}
