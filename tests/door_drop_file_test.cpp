@@ -108,6 +108,7 @@ TEST_F(DropFileTest, ModeIsLocalFossilOrWaitingForTheUart) {
         ResetProgramState();
         sim::SimMachine fresh;
         if (c.fossilCaller >= 0) fresh.AttachFossilCaller(c.fossilCaller);
+        DoorInfo.FossilActive = true;  // whatever it held, the drop file decides afresh
         DoorSysLines lines;
         lines.port = c.port;
         fresh.AddFile("DOOR.SYS", lines.Text());

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/output.h"
 #include "door/drop_files.h"
 #include "door/status_bar.h"
+#include "door/time_limit.h"
 #include "door_test_support.h"
 #include "platform/fossil.h"
 #include "platform/video.h"
@@ -235,6 +237,35 @@ TEST_F(StatusBarTest, LocalClearGoesToTheLocalConsoleOnly) {
     EXPECT_EQ(m.FossilCalls().size(), calls);
     const std::string line = " NAME: SYSOP  PORT: 0   BAUD: 0  TIME LEFT: 30  ";
     EXPECT_EQ(m.ScreenRow(24).substr(0, line.size()), line);
+}
+
+TEST_F(StatusBarTest, OnlyAClearRedrawsTheBar) {
+    m.AttachFossilCaller(0);
+    m.SetTime(10, 0);
+    m.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
+    ReadDoorSys();
+    const std::string before = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
+    const std::string after = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 20  ";
+    ClearScreen();
+    EXPECT_EQ(m.ScreenRow(24).substr(0, before.size()), before);
+
+    // A time display changes the minutes, not the bar.
+    m.SetTime(10, 10);
+    ShowTimeRemaining();
+    EXPECT_EQ(DoorInfo.MinutesLeft, 20);
+    EXPECT_EQ(m.ScreenRow(24).substr(0, before.size()), before);
+
+    // Output that reaches the bottom scrolls the bar away with everything else.
+    for (int i = 0; i < 25; ++i) SendLine(String("LINE " + std::to_string(i)));
+    for (int row = 23; row <= 25; ++row) {
+        EXPECT_EQ(m.ScreenRow(row).find(before), std::string::npos) << row;
+        EXPECT_EQ(m.ScreenRow(row).find(Border), std::string::npos) << row;
+    }
+
+    ClearScreen();
+    EXPECT_EQ(m.ScreenRow(23), Border + "  ");
+    EXPECT_EQ(m.ScreenRow(24).substr(0, after.size()), after);
+    EXPECT_EQ(m.ScreenRow(25), Border + "  ");
 }
 
 }  // namespace

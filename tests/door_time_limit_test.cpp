@@ -140,6 +140,14 @@ TEST_F(TimeLimitTest, ExpiryInRedWaitsOneSecondAndEndsTheDoor) {
     // Ended through DoorExit called directly: the FOSSIL port released twice.
     EXPECT_EQ(CallPorts(m, FossilDeinitialise), (std::vector<std::uint16_t>{0, 0}));
     EXPECT_EQ(DoorInfo.MinutesLeft, 0);
+    // The sysop's mirror shows the message in bright red too.
+    for (int row = 1; row <= 25; ++row) {
+        const std::size_t at = m.ScreenRow(row).find("Your Time Has Expired!");
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(m.ScreenAttr(row, static_cast<int>(at) + 1), 0x0C);
+        return;
+    }
+    ADD_FAILURE() << "the expiry message is not on the local screen";
 }
 
 TEST_F(TimeLimitTest, ExpiryWithoutAnsiHasNoColour) {
