@@ -33,8 +33,10 @@ void LocalChar(std::uint8_t ch) {
 }
 
 void FossilSendChar(std::uint8_t ch) {
+    // The port index the driver was initialised for; it is PortNumber - 1 for every drop
+    // file that names a port, and still the right port when none was read.
     if (!DoorInfo.LocalMode)
-        FossilCall(FossilTransmit, static_cast<std::uint16_t>(DoorInfo.PortNumber - 1), ch);
+        FossilCall(FossilTransmit, static_cast<std::uint16_t>(DoorInfo.FossilPort), ch);
     if (DoorInfo.AnsiMode)
         LocalChar(ch);
     else

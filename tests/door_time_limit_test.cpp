@@ -178,10 +178,10 @@ TEST_F(TimeLimitTest, AnEmptyDropFileLeavesNoMinutesAtTheFirstDisplay) {
     EXPECT_EQ(RunDisplays({{12, 0}}), 0);
     EXPECT_FALSE(Returned);
     EXPECT_EQ(DoorInfo.MinutesLeft, 0);
-    // Port 0 sends to FOSSIL port index -1, which no driver has; the mirror still shows.
-    EXPECT_EQ(m.LineOutput(), "");
+    // The caller gets the lines on the port index the driver was initialised for.
+    EXPECT_EQ(m.LineOutput(), TimeLine(0) + Red + Expired);
     EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::FossilLocal), TimeLine(0) + Red + Expired);
-    for (std::uint16_t port : CallPorts(m, FossilTransmit)) EXPECT_EQ(port, 0xFFFF);
+    for (std::uint16_t port : CallPorts(m, FossilTransmit)) EXPECT_EQ(port, 0);
 }
 
 TEST_F(TimeLimitTest, ALocalCallerSeesTheLinesOnTheLocalConsole) {
