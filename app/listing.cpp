@@ -105,7 +105,9 @@ void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listing
         ClearScreen();
         SendLine("  ");
         SendLine(fileName + " IS Non-existent");
-        CrtDelay(2000);
+        // The wait gives the caller time to read the line; with the carrier gone nobody
+        // reads it, and a door running out on its own should not sit through each one.
+        if (CarrierDetected()) CrtDelay(2000);
         return;
     }
     bool ended = false;

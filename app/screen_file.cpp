@@ -39,7 +39,9 @@ void ShowScreenFile(const ShortString<65>& baseName, bool pause) {
     const ShortString<14> fullName = baseName + (DoorInfo.AnsiMode ? ".ANS" : ".ASC");
     if (!TextOpen(ScreenFile, fullName)) {
         SendLine(fullName + " Non-existent");
-        CrtDelay(3000);
+        // The wait gives the caller time to read the line; with the carrier gone nobody
+        // reads it, and a door running out on its own should not sit through each one.
+        if (CarrierDetected()) CrtDelay(3000);
         return;
     }
     ClearScreen();

@@ -231,6 +231,18 @@ TEST(Menus, LostCarrierRunsOutThroughThePagesToTheEnd) {
     EXPECT_GE(s.m.CountFossilCalls(FossilDeinitialise), 1);
 }
 
+TEST(Menus, LostCarrierSkipsTheMissingFileWaitsOnTheWayOut) {
+    Session s(Mode::FossilPlain);
+    Walk(s, 60, {}, false);
+    s.Expect(FirstPrompt).m.DropCarrier();
+    const std::int64_t before = s.m.Now();
+    EXPECT_EQ(s.Run(), 0);
+    // Each page still reports its missing file, but nobody is there to read it.
+    EXPECT_EQ(Count(s.Output(), " Non-existent\r\n"), 60);
+    EXPECT_LT(s.m.Now() - before, 3 * sim::Second + 60 * sim::Second / 10);
+    EXPECT_TRUE(s.Output().ends_with(LastLine + LastPrompt + "\r\n"));
+}
+
 TEST(Menus, MissingMenuFileIsReportedAndThePromptFollows) {
     Session s(Mode::FossilAnsi);
     s.m.AddFile("MERVANO.CNF", Config(3, 1, {}));
