@@ -21,7 +21,9 @@ constexpr std::uint8_t Enter = 13;
 constexpr std::uint8_t Delete = 127;
 constexpr std::uint16_t StatusDataReady = 0x0100;  // AH bit 0
 
-std::uint8_t Mask(std::uint8_t key) { return key == Backspace ? key : key & 0x7F; }
+std::uint8_t Mask(std::uint8_t key) {
+    return key == Backspace ? key : key & 0x7F;
+}
 
 bool UartPathAccepts(std::uint8_t key) {
     return key == 1 || key == 2 || (key >= 4 && key <= 122) || key == Delete;
@@ -46,7 +48,9 @@ bool InputWaiting() {
     return !RxEmpty() || CrtKeyPressed();
 }
 
-std::uint8_t ReadRemoteIfWaiting() { return InputWaiting() ? ReadRemoteChar() : 0; }
+std::uint8_t ReadRemoteIfWaiting() {
+    return InputWaiting() ? ReadRemoteChar() : 0;
+}
 
 bool WaitForInput() {
     for (int i = 0; i < WaitPolls; ++i) {

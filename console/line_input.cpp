@@ -13,7 +13,9 @@ constexpr std::uint8_t Blank = 0x20;
 constexpr std::size_t BlankEndsLineAt = 69;
 constexpr std::size_t LongestLine = 72;
 
-std::uint8_t ReadKey(bool echo) { return DoorInfo.FossilActive ? FossilGetKey(echo) : UartGetKey(echo); }
+std::uint8_t ReadKey(bool echo) {
+    return DoorInfo.FossilActive ? FossilGetKey(echo) : UartGetKey(echo);
+}
 
 String OneCharacter(std::uint8_t ch) {
     String s;

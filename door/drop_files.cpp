@@ -33,7 +33,9 @@ ShortString<N> ReadText() {
     return text;
 }
 
-std::int32_t ReadNumber() { return TextToNumber(ReadText<5>()); }
+std::int32_t ReadNumber() {
+    return TextToNumber(ReadText<5>());
+}
 
 void SetPort(std::int16_t port) {
     DoorInfo.PortNumber = port;

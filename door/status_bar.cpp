@@ -59,9 +59,9 @@ void VideoWriteAt(std::int16_t column, std::int16_t row, std::uint8_t attribute,
         const std::int32_t cellColumn = column + static_cast<std::int32_t>(i) - 1;
         // A cell off the screen is a fatal range error before anything is stored for it.
         if (row < 1 || row > 25 || cellColumn < 1 || cellColumn > 80) RunError(ErrorRangeCheck);
-        const std::uint16_t segment =
-            MemRead(BiosDataSegment, BiosVideoModeOffset) == 7 ? MonoVideoSegment
-                                                               : ColorVideoSegment;
+        const std::uint16_t segment = MemRead(BiosDataSegment, BiosVideoModeOffset) == 7
+                                          ? MonoVideoSegment
+                                          : ColorVideoSegment;
         const auto offset = static_cast<std::uint16_t>((row - 1) * 160 + (cellColumn - 1) * 2);
         MemWrite(segment, offset, text[i - 1]);
         MemWrite(segment, static_cast<std::uint16_t>(offset + 1), attribute);

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr std::uint8_t StatusDataReady = 0x01;      // AH bit 0
-constexpr std::uint8_t StatusTxEmpty = 0x60;        // AH bits 5 and 6: room to send
-constexpr std::uint8_t StatusAlwaysSet = 0x08;      // AL bit 3, set by every FOSSIL
-constexpr std::uint8_t StatusCarrier = 0x80;        // AL bit 7
+constexpr std::uint8_t StatusDataReady = 0x01;  // AH bit 0
+constexpr std::uint8_t StatusTxEmpty = 0x60;    // AH bits 5 and 6: room to send
+constexpr std::uint8_t StatusAlwaysSet = 0x08;  // AL bit 3, set by every FOSSIL
+constexpr std::uint8_t StatusCarrier = 0x80;    // AL bit 7
 
 Line* PortLine(std::uint16_t dx) {
     if (dx >= 4) return nullptr;

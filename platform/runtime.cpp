@@ -24,13 +24,17 @@ void ReportError(std::uint16_t code) {
 
 }  // namespace
 
-void Halt(std::uint8_t code) { throw ProgramHalt{code, 0}; }
+void Halt(std::uint8_t code) {
+    throw ProgramHalt{code, 0};
+}
 
 void RunError(std::uint16_t code) {
     throw ProgramHalt{static_cast<std::uint8_t>(code & 0xFF), code};
 }
 
-bool ProgramEnding() { return Ending; }
+bool ProgramEnding() {
+    return Ending;
+}
 
 int RunProgram(void (*body)()) {
     Ending = false;

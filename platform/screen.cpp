@@ -51,7 +51,9 @@ void LocalScreen::Write(std::uint16_t segment, std::uint16_t offset, std::uint8_
     ++Version;
 }
 
-std::uint8_t LocalScreen::VideoMode() const { return bios_[BiosVideoModeOffset]; }
+std::uint8_t LocalScreen::VideoMode() const {
+    return bios_[BiosVideoModeOffset];
+}
 
 void LocalScreen::SetVideoMode(std::uint8_t mode) {
     bios_[BiosVideoModeOffset] = mode;
@@ -131,7 +133,9 @@ void LocalScreen::CrtClear() {
     CursorColumn = 0;
 }
 
-void LocalScreen::CrtOut(std::uint8_t ch) { Teletype(ch, TextAttr); }
+void LocalScreen::CrtOut(std::uint8_t ch) {
+    Teletype(ch, TextAttr);
+}
 
 void LocalScreen::AnsiOut(std::uint8_t ch) {
     switch (ansiState_) {
@@ -232,9 +236,8 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
                 else if (p == 5)
                     ansiAttr_ |= 0x80;
                 else if (p == 7)
-                    ansiAttr_ = static_cast<std::uint8_t>((ansiAttr_ & 0x88) |
-                                                          (ansiAttr_ & 0x07) << 4 |
-                                                          (ansiAttr_ & 0x70) >> 4);
+                    ansiAttr_ = static_cast<std::uint8_t>(
+                        (ansiAttr_ & 0x88) | (ansiAttr_ & 0x07) << 4 | (ansiAttr_ & 0x70) >> 4);
                 else if (p >= 30 && p <= 37)
                     ansiAttr_ = static_cast<std::uint8_t>((ansiAttr_ & 0xF8) | AnsiToPc[p - 30]);
                 else if (p >= 40 && p <= 47)

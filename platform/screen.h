@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class LocalScreen {
-public:
+  public:
     static constexpr int Rows = 25;
     static constexpr int Columns = 80;
     static constexpr std::uint32_t SegmentBytes = 0x8000;
@@ -40,7 +40,7 @@ public:
     // Bumped at every change of what the screen shows, so a host can repaint by difference.
     std::uint64_t Version = 0;
 
-private:
+  private:
     std::uint8_t bios_[256];
     std::uint8_t mono_[SegmentBytes];
     std::uint8_t color_[SegmentBytes];

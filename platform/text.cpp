@@ -52,6 +52,7 @@ bool ParseNumber(std::string_view text, std::int32_t& value) {
         if (magnitude > limit) return false;
     }
     if (digits == 0) return false;
-    value = negative ? static_cast<std::int32_t>(0 - magnitude) : static_cast<std::int32_t>(magnitude);
+    value =
+        negative ? static_cast<std::int32_t>(0 - magnitude) : static_cast<std::int32_t>(magnitude);
     return true;
 }

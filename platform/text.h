@@ -16,7 +16,9 @@ struct ShortString {
     std::uint8_t data[N] = {};
 
     constexpr ShortString() = default;
-    ShortString(std::string_view s) { Assign(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+    ShortString(std::string_view s) {
+        Assign(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    }
     ShortString(const char* s) : ShortString(std::string_view(s)) {}
     template <std::size_t M>
     ShortString(const ShortString<M>& other) {

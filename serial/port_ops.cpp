@@ -10,10 +10,12 @@
 
 namespace {
 
-constexpr std::uint8_t FossilCarrier = 0x80;    // AL bit 7 of the status
+constexpr std::uint8_t FossilCarrier = 0x80;  // AL bit 7 of the status
 constexpr std::uint8_t MsrCarrierDetect = 0x80;
 
-std::uint16_t Port() { return static_cast<std::uint16_t>(DoorInfo.FossilPort); }
+std::uint16_t Port() {
+    return static_cast<std::uint16_t>(DoorInfo.FossilPort);
+}
 
 }  // namespace
 
@@ -21,7 +23,9 @@ void FossilInit() {
     if (FossilCall(FossilInitialise, Port()) == FossilSignature) DoorInfo.FossilActive = true;
 }
 
-void FossilDeinit() { FossilCall(FossilDeinitialise, Port()); }
+void FossilDeinit() {
+    FossilCall(FossilDeinitialise, Port());
+}
 
 std::uint8_t FossilReadChar() {
     return static_cast<std::uint8_t>(FossilCall(FossilReceive, Port()) & 0xFF);
@@ -79,4 +83,6 @@ bool TxHasRoom() {
     return PortState.TxCount < TxRingSize || !PortState.PortOpen;
 }
 
-void FossilLocalChar(std::uint8_t ch) { FossilCall(FossilWriteLocal, 0, ch); }
+void FossilLocalChar(std::uint8_t ch) {
+    FossilCall(FossilWriteLocal, 0, ch);
+}
