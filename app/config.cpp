@@ -3,7 +3,7 @@
 #include "app/config.h"
 
 #include "door/text_to_number.h"
-#include "platform/dos.h"
+#include "platform/crt.h"
 #include "platform/runtime.h"
 
 std::uint8_t ListingCount = 0;
@@ -23,10 +23,11 @@ std::uint8_t ReadCount() {
     return value >= 0 && value <= 255 ? static_cast<std::uint8_t>(value) : 0;
 }
 
+// The program's standard output is the console library's, on the local screen only.
 void ReportMissing() {
     static constexpr char Message[] = "MERVANO.CNF IS MISSING!";
     for (std::size_t i = 0; i + 1 < sizeof Message; ++i)
-        DosConsoleOut(static_cast<std::uint8_t>(Message[i]));
+        CrtWrite(static_cast<std::uint8_t>(Message[i]));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(Config, MissingFileEndsTheProgramWithItsMessage) {
     EXPECT_FALSE(returned);
     // Local screen only, through DOS, with no line end.
     EXPECT_EQ(m.ConsoleOutput(), "MERVANO.CNF IS MISSING!");
-    EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::Dos), "MERVANO.CNF IS MISSING!");
+    EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::Crt), "MERVANO.CNF IS MISSING!");
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(TitleScreen, MissingConfigurationIsReportedLocallyOnly) {
     EXPECT_EQ(s.Run(), 0);
     // The caller has the banner and nothing more; the sysop has the message, no line end.
     EXPECT_EQ(s.Output(), AnsiClear + DosText(AnsiBanner()));
-    EXPECT_EQ(s.m.ConsoleOutput(ConsoleChannel::Dos), "MERVANO.CNF IS MISSING!");
+    EXPECT_EQ(s.m.ConsoleOutput(ConsoleChannel::Crt), "MERVANO.CNF IS MISSING!");
     EXPECT_GE(s.m.CountFossilCalls(FossilDeinitialise), 1);
 }
 
