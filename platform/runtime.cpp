@@ -1,5 +1,7 @@
 #include "platform/runtime.h"
 
+#include <cstring>
+
 #include "platform/dos.h"
 #include "platform/machine.h"
 
@@ -86,14 +88,28 @@ int Peek(TextFile& f) {
     return b == 0x1A ? -1 : b;
 }
 
+// The length of the run of line bytes at the buffer position: up to a CR, a Ctrl-Z or the
+// end of what the buffer holds. Lines are found a buffer at a time, not a byte at a time.
+std::size_t LineRun(const TextFile& f) {
+    const std::uint8_t* at = f.Buffer + f.Position;
+    std::size_t run = static_cast<std::size_t>(f.Count - f.Position);
+    if (const void* cr = std::memchr(at, 0x0D, run))
+        run = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - at);
+    if (const void* end = std::memchr(at, 0x1A, run))
+        run = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - at);
+    return run;
+}
+
+// Skips the rest of the line and its end: CR, and an LF right after it.
 void SkipLineEnd(TextFile& f) {
-    int c;
-    while ((c = Peek(f)) >= 0) {
+    while (Fill(f)) {
+        const std::size_t run = LineRun(f);
+        f.Position = static_cast<std::uint16_t>(f.Position + run);
+        if (f.Position == f.Count) continue;
+        if (f.Buffer[f.Position] == 0x1A) return;  // the end of the file stays
         ++f.Position;
-        if (c == 0x0D) {
-            if (Peek(f) == 0x0A) ++f.Position;
-            return;
-        }
+        if (Peek(f) == 0x0A) ++f.Position;
+        return;
     }
 }
 
@@ -124,10 +140,13 @@ bool TextEof(TextFile& f) {
 std::size_t TextReadLine(TextFile& f, std::uint8_t* dest, std::size_t max) {
     RequireOpen(f);
     std::size_t n = 0;
-    int c;
-    while (n < max && (c = Peek(f)) >= 0 && c != 0x0D) {
-        dest[n++] = static_cast<std::uint8_t>(c);
-        ++f.Position;
+    while (n < max && Fill(f)) {
+        const std::size_t run = LineRun(f);
+        const std::size_t take = run < max - n ? run : max - n;
+        std::memcpy(dest + n, f.Buffer + f.Position, take);
+        n += take;
+        f.Position = static_cast<std::uint16_t>(f.Position + take);
+        if (f.Position < f.Count) break;  // at the line's end, or the field is full
     }
     SkipLineEnd(f);
     return n;
