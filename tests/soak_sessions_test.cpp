@@ -81,6 +81,8 @@ TEST(Soak, DISABLED_RandomCallersAlwaysEndThroughTheDoorExit) {
     const long first = EnvNumber("MERVANO_SOAK_FIRST", 0);
     const long count = EnvNumber("MERVANO_SOAK_SESSIONS", 400);
     int failures = 0;
+    int listings = 0;  // sessions that reached the end of a listing
+    int expired = 0;   // sessions whose time ran out
     std::int64_t virtualMs = 0;
     std::int64_t longest = 0;
     for (long index = first; index < first + count && failures < 10; ++index) {
@@ -92,11 +94,16 @@ TEST(Soak, DISABLED_RandomCallersAlwaysEndThroughTheDoorExit) {
                              << " MERVANO_SOAK_FIRST=" << index;
         if (!fault.empty()) ++failures;
         virtualMs += fuzzcase::LastSessionMs;
+        const std::string& seen = fuzzcase::LastSessionOutput;
+        if (seen.find("Press ENTER To Continue - >") != std::string::npos) ++listings;
+        if (seen.find("Your Time Has Expired!") != std::string::npos) ++expired;
         if (fuzzcase::LastSessionMs > longest) longest = fuzzcase::LastSessionMs;
     }
-    std::printf("soak: %ld sessions, %.1f virtual hours, longest %.1f minutes, %d failed\n", count,
-                static_cast<double>(virtualMs) / sim::Hour,
-                static_cast<double>(longest) / sim::Minute, failures);
+    std::printf(
+        "soak: %ld sessions, %.1f virtual hours, longest %.1f minutes; %d reached a "
+        "listing's end, %d ran out of time; %d failed\n",
+        count, static_cast<double>(virtualMs) / sim::Hour,
+        static_cast<double>(longest) / sim::Minute, listings, expired, failures);
 }
 
 }  // namespace

@@ -87,8 +87,9 @@ inline std::int64_t SessionBound(const SessionPlan& plan, int menuPages) {
     return script + 600 * sim::Second + (menuPages + 2) * 4 * sim::Second + sim::Minute;
 }
 
-// Virtual time the last session took, for the soak's summary.
+// The last session's virtual time and what its caller saw, for the soak's summary.
 inline std::int64_t LastSessionMs = 0;
+inline std::string LastSessionOutput;
 
 inline Fault RunSession(const SessionPlan& plan) {
     auto m = FreshMachine();
@@ -124,6 +125,7 @@ inline Fault RunSession(const SessionPlan& plan) {
 
     const int code = m->Run(MervanoMain);
     LastSessionMs = m->ElapsedSinceStart();
+    LastSessionOutput = plan.mode.Local ? m->ConsoleOutput() : m->LineOutput();
     Fault fault;
     CheckEnd(fault, *m, code, SessionBound(plan, MenuPageCount));
     CheckCursor(fault, m->Screen());
