@@ -29,6 +29,10 @@ const FuzzTarget Targets[] = {
     {"session", fuzzcase::SessionCase},
 };
 
+void PrintTo(const FuzzTarget& target, std::ostream* os) {
+    *os << target.Name;
+}
+
 std::vector<std::filesystem::path> KeptInputs(const std::string& target) {
     const std::filesystem::path fuzz =
         std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz";
