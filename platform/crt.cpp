@@ -14,9 +14,19 @@ void CrtClearScreen() {
 
 void CrtDelay(unsigned ms) {
     MachineEnter();
-    MachineActivity();
+    Machine& m = TheMachine();
+    // A delay straight after a poll that found nothing paces a wait for input; any other
+    // delay is time the program means to spend.
+    const bool waiting = m.IdleRun > 0 && m.QuietPoll;
+    if (waiting)
+        m.IdleRun = 0;
+    else
+        MachineActivity();
     MachineFlush();
-    TheMachine().Time->Sleep(ms);
+    if (waiting)
+        m.Time->WaitingDelay(ms);
+    else
+        m.Time->Sleep(ms);
 }
 
 bool CrtKeyPressed() {
@@ -50,6 +60,10 @@ void CrtWrite(std::uint8_t ch) {
     if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::Crt, ch);
 }
 
-void CrtSetDirectVideo(bool on) { DirectVideo = on; }
+void CrtSetDirectVideo(bool on) {
+    DirectVideo = on;
+}
 
-bool CrtDirectVideo() { return DirectVideo; }
+bool CrtDirectVideo() {
+    return DirectVideo;
+}

@@ -14,16 +14,23 @@ Machine& TheMachine() {
     return *Current;
 }
 
-void InstallMachine(Machine* machine) { Current = machine; }
+void InstallMachine(Machine* machine) {
+    Current = machine;
+}
 
 void MachineEnter() {
     Machine& m = TheMachine();
     if (m.Host != nullptr) m.Host->Poll();
-    if (m.Hw != nullptr) HardwareService(m);
+    if (m.Hw == nullptr) return;
+    m.ServedAtEnter = m.Hw->Served();
+    HardwareService(m);
+    // An interrupt is something coming in: whatever the program waited for may be here.
+    if (m.Hw->Served() != m.ServedAtEnter) m.Time->Busy();
 }
 
 void MachineIdlePoll() {
     Machine& m = TheMachine();
+    m.QuietPoll = m.Hw == nullptr || m.Hw->Served() == m.ServedAtEnter;
     // One or two empty polls are the program looking: a wait paced by delays ends on one
     // poll and the next wait starts with another, microseconds apart on a PC. Three in a
     // row with nothing between them is the program waiting.
@@ -33,7 +40,12 @@ void MachineIdlePoll() {
     }
 }
 
-void MachineActivity() { TheMachine().IdleRun = 0; }
+void MachineActivity() {
+    Machine& m = TheMachine();
+    m.IdleRun = 0;
+    m.QuietPoll = false;
+    m.Time->Busy();
+}
 
 void MachineFlush() {
     Machine& m = TheMachine();

@@ -53,4 +53,23 @@ void HostClock::Idle() {
     waitForInput_(IdleMs);
 }
 
+void HostClock::WaitingDelay(std::int64_t ms) {
+    if (ms <= 0) return;
+    if (credit_ >= ms) {
+        credit_ -= ms;
+        return;
+    }
+    const std::int64_t owed = ms - credit_;
+    credit_ = 0;
+    const std::int64_t start = MonotonicMs();
+    waitForInput_(static_cast<int>(owed > IdleMs ? owed : IdleMs));
+    // Input that woke the wait early does not shorten the delay itself.
+    const std::int64_t slept = MonotonicMs() - start;
+    if (slept < owed) {
+        Sleep(owed - slept);
+        return;
+    }
+    credit_ = slept - owed;
+}
+
 }  // namespace host

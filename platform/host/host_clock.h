@@ -12,12 +12,15 @@ namespace host {
 
 class HostClock : public Clock {
   public:
-    // waitForInput(timeoutMs) sleeps in poll on whatever may bring input.
+    // waitForInput(timeoutMs) sleeps in poll on whatever may bring input, and returns
+    // sooner when input or a signal comes.
     explicit HostClock(std::function<void(int)> waitForInput);
 
     std::int64_t NowMs() override;
     void Sleep(std::int64_t ms) override;
     void Idle() override;
+    void WaitingDelay(std::int64_t ms) override;
+    void Busy() override { credit_ = 0; }
 
     // Upper bound of one idle wait; input or a signal ends it sooner.
     static constexpr int IdleMs = 50;
@@ -30,6 +33,10 @@ class HostClock : public Clock {
     std::int64_t startOfDayMs_;
     std::int64_t startMonotonicMs_;
     const volatile std::sig_atomic_t* interrupt_ = nullptr;
+    // Time a waiting delay slept beyond what it was asked; later waiting delays take it
+    // instead of sleeping, so a wait paced by short delays wakes every IdleMs, not each
+    // delay, and lasts as long as it always did.
+    std::int64_t credit_ = 0;
 };
 
 // Monotonic milliseconds, for deadlines inside the host.

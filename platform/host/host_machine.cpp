@@ -5,9 +5,14 @@
 //     input is the keyboard (decoded when it is a terminal, one byte a key when not).
 // When the FOSSIL driver takes a port, standard input and output become the caller's
 // line instead: no local screen, no local keys, nothing else written to standard output.
+// A serial device on standard input/output has no FOSSIL driver: a 16550A sits at every
+// COM address with the device behind it, and the device becomes the caller's line when
+// the door's own UART driver opens one of them.
 #include "platform/host/host_machine.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +23,12 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_keyboard.h"
 #include "platform/host/host_local_screen.h"
+#include "platform/host/host_modem_lines.h"
+#include "platform/host/host_serial_line.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_stdio_line.h"
 #include "platform/host/host_terminal.h"
+#include "platform/hw/hardware.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -30,7 +38,7 @@ namespace {
 
 class HostMachine : public HostHooks {
   public:
-    HostMachine();
+    explicit HostMachine(const HostWiring& wiring);
     ~HostMachine() override;
     HostMachine(const HostMachine&) = delete;
     HostMachine& operator=(const HostMachine&) = delete;
@@ -43,51 +51,123 @@ class HostMachine : public HostHooks {
 
   private:
     void WaitForInput(int timeoutMs);
+    void FitSerialDevice(ModemLines& modem);
+    void TakeLine();
 
+    int in_;
+    int out_;
     Machine machine_;
     HostClock clock_;
     HostFileStore files_;
-    StdioLine line_{STDIN_FILENO, STDOUT_FILENO};
+    StdioLine line_;
+    std::unique_ptr<DeviceModemLines> deviceModem_;
+    std::unique_ptr<SerialDeviceLine> device_;  // a serial device on standard input/output
+    std::unique_ptr<ComCable> cables_[5];
+    std::unique_ptr<Hardware> hw_;
     std::unique_ptr<HostKeyboard> keys_;
     std::unique_ptr<TerminalScreen> screen_;      // local screen on the terminal
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
     bool lineMode_ = false;
 };
 
-HostMachine::HostMachine() : clock_([this](int timeoutMs) { WaitForInput(timeoutMs); }) {
-    const bool inTerminal = ::isatty(STDIN_FILENO) != 0;
-    const bool outTerminal = ::isatty(STDOUT_FILENO) != 0;
-    keys_ =
-        std::make_unique<HostKeyboard>(STDIN_FILENO, inTerminal ? HostKeyboard::Source::Terminal
-                                                                : HostKeyboard::Source::Redirected);
+HostMachine::HostMachine(const HostWiring& wiring)
+    : in_(wiring.InFd),
+      out_(wiring.OutFd),
+      clock_([this](int timeoutMs) { WaitForInput(timeoutMs); }),
+      line_(wiring.InFd, wiring.OutFd) {
+    const bool inTerminal = ::isatty(in_) != 0;
+    const bool outTerminal = ::isatty(out_) != 0;
+    keys_ = std::make_unique<HostKeyboard>(
+        in_, inTerminal ? HostKeyboard::Source::Terminal : HostKeyboard::Source::Redirected);
+    SetLeaveFd(out_);
     if (inTerminal && outTerminal)
-        screen_ = std::make_unique<TerminalScreen>(STDOUT_FILENO, machine_.Screen.Version);
+        screen_ = std::make_unique<TerminalScreen>(out_, machine_.Screen.Version);
     else
-        console_ = std::make_unique<RedirectedConsole>(STDOUT_FILENO);
+        console_ = std::make_unique<RedirectedConsole>(out_);
+
+    ModemLines* modem = wiring.Modem;
+    if (modem == nullptr && IsSerialDevice(in_) && SameDevice(in_, out_)) {
+        deviceModem_ = std::make_unique<DeviceModemLines>(in_);
+        modem = deviceModem_.get();
+    }
 
     // Raw from the start: keys must not echo or wait for a line end, whichever mode the
     // drop file then chooses.
-    MakeRaw(STDIN_FILENO);
-    MakeRaw(STDOUT_FILENO);
+    if (modem != nullptr) {
+        MakeRawLine(in_);
+        if (out_ != in_) MakeRawLine(out_);
+    } else {
+        MakeRaw(in_);
+        MakeRaw(out_);
+    }
 
     machine_.Time = &clock_;
     machine_.Keys = keys_.get();
     machine_.Files = &files_;
     machine_.Console = console_.get();
     machine_.Host = this;
-    // A FOSSIL driver resident for every port: whichever port the drop file names, the
-    // caller is on standard input and output.
-    for (FossilPortState& port : machine_.Fossil) port.Attached = &line_;
+    if (modem != nullptr) {
+        FitSerialDevice(*modem);
+    } else {
+        // A FOSSIL driver resident for every port: whichever port the drop file names,
+        // the caller is on standard input and output.
+        for (FossilPortState& port : machine_.Fossil) port.Attached = &line_;
+    }
     clock_.SetInterrupt(&Signals().Terminate);
+}
+
+void HostMachine::FitSerialDevice(ModemLines& modem) {
+    device_ = std::make_unique<SerialDeviceLine>(in_, out_, modem);
+    hw_ = std::make_unique<Hardware>();
+    // The divisor the board's speed gives on a PC's 1.8432 MHz clock; the door leaves it.
+    termios t{};
+    unsigned divisor = 12;
+    if (::tcgetattr(in_, &t) == 0) {
+        static constexpr struct {
+            speed_t Code;
+            unsigned Rate;
+        } Rates[] = {{B300, 300},     {B1200, 1200},   {B2400, 2400},
+                     {B4800, 4800},   {B9600, 9600},   {B19200, 19200},
+                     {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+        for (const auto& r : Rates)
+            if (::cfgetospeed(&t) == r.Code) divisor = 115200 / r.Rate;
+    }
+    const int found = device_->FoundLines();
+    const auto mcr = static_cast<std::uint8_t>(((found & TIOCM_DTR) ? uart::McrDtr : 0) |
+                                               ((found & TIOCM_RTS) ? uart::McrRts : 0));
+    for (int com = 1; com <= 4; ++com) {
+        cables_[com] = std::make_unique<ComCable>(*device_, [this] { TakeLine(); });
+        Uart& u = hw_->FitUart(com, UartKind::Ns16550A, cables_[com].get());
+        const std::uint16_t base = Hardware::ComAddress[com];
+        // The registers as the board software left them: its speed, 8N1, its DTR and RTS.
+        u.Out(base + uart::Lcr, uart::LcrDlab);
+        u.Out(base + uart::Dll, static_cast<std::uint8_t>(divisor & 0xFF));
+        u.Out(base + uart::Dlm, static_cast<std::uint8_t>(divisor >> 8));
+        u.Out(base + uart::Lcr, 0x03);
+        u.Out(base + uart::Mcr, mcr);
+        cables_[com]->Arm();
+    }
+    machine_.Hw = hw_.get();
+}
+
+void HostMachine::TakeLine() {
+    PortTaken(-1);
 }
 
 HostMachine::~HostMachine() {
     if (screen_) screen_->Stop();
+    if (device_) {
+        device_->Flush();
+        device_->RestoreModemControl();
+    }
     RestoreTerminal();
 }
 
 void HostMachine::WaitForInput(int timeoutMs) {
-    const int fd = lineMode_ ? line_.WatchFd() : keys_->WatchFd();
+    int fd = keys_->WatchFd();
+    if (lineMode_) fd = device_ ? device_->WatchFd() : line_.WatchFd();
+    // Bytes the device line holds come in through the UART, not through the descriptor.
+    if (lineMode_ && device_ && device_->InputHeld()) return;
     const std::int64_t escape = keys_->PendingWaitMs();
     if (escape >= 0 && escape < timeoutMs) timeoutMs = static_cast<int>(escape);
     pollfd pfd{fd, POLLIN, 0};
@@ -96,7 +176,11 @@ void HostMachine::WaitForInput(int timeoutMs) {
 }
 
 void HostMachine::Flush() {
-    if (lineMode_) return;  // the line flushes itself; nothing else is shown
+    if (lineMode_) {
+        // A FOSSIL line is flushed by the machine; the UART's line is the host's to push.
+        if (device_) device_->Flush();
+        return;
+    }
     if (console_) console_->Flush();
     if (screen_) screen_->Flush(machine_.Screen);
 }
@@ -105,7 +189,9 @@ void HostMachine::Poll() {
     SignalFlags& s = Signals();
     if (s.HangUp) {
         s.HangUp = 0;
-        if (lineMode_)
+        if (lineMode_ && device_)
+            device_->HangUp();
+        else if (lineMode_)
             line_.HangUp();
         else
             s.Terminate = 1;  // the sysop's terminal has gone
@@ -134,6 +220,8 @@ void HostMachine::PortTaken(int fossilPort) {
 int HostMachine::Run(void (*body)()) {
     InstallMachine(&machine_);
     const int code = RunProgram(body);
+    // What the UART still holds in its FIFO leaves as the chip would send it.
+    if (hw_) hw_->Settle();
     MachineFlush();
     InstallMachine(nullptr);
     return code;
@@ -144,10 +232,14 @@ int HostMachine::Run(void (*body)()) {
 }  // namespace host
 
 int RunOnHost(void (*body)()) {
+    return RunOnHost(HostWiring{}, body);
+}
+
+int RunOnHost(const HostWiring& wiring, void (*body)()) {
     host::InstallSignalHandlers();
     int code = 0;
     try {
-        host::HostMachine machine;
+        host::HostMachine machine(wiring);
         code = machine.Run(body);
     } catch (...) {
         // Not an end the run time knows: put the terminal back before it goes on.

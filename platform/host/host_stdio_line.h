@@ -27,6 +27,8 @@ class StdioLine : public Line {
     void HangUp() { inputClosed_ = true; }
     // The descriptor an idle wait should watch; -1 once nothing more can arrive.
     int WatchFd() const { return inputClosed_ ? -1 : in_; }
+    // Bytes already read from the descriptor and not yet taken.
+    bool InputHeld() const { return !input_.empty(); }
 
   private:
     void Fill();

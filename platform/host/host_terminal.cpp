@@ -16,25 +16,48 @@ struct Saved {
 };
 
 // stdin and stdout, which may be two terminals.
-Saved SavedModes[2];
+constexpr int SavedLimit = 4;
+Saved SavedModes[SavedLimit];
 int SavedCount = 0;
 char Leave[64] = {};
+int LeaveFd = STDOUT_FILENO;
 volatile std::sig_atomic_t Restoring = 0;
 
 }  // namespace
 
-void MakeRaw(int fd) {
+namespace {
+
+void Raw(int fd, bool line) {
     termios t{};
     if (::isatty(fd) == 0 || ::tcgetattr(fd, &t) != 0) return;
-    if (SavedCount < 2) {
+    if (SavedCount < SavedLimit) {
         SavedModes[SavedCount].fd = fd;
         SavedModes[SavedCount].settings = t;
         ++SavedCount;
     }
+    // cfmakeraw leaves the speed alone.
     ::cfmakeraw(&t);
+    if (line) {
+        t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
+        t.c_cflag |= CLOCAL | CREAD;
+    }
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
+}
+
+}  // namespace
+
+void MakeRaw(int fd) {
+    Raw(fd, false);
+}
+
+void MakeRawLine(int fd) {
+    Raw(fd, true);
+}
+
+void SetLeaveFd(int fd) {
+    LeaveFd = fd;
 }
 
 void SetLeaveSequence(const char* text) {
@@ -48,7 +71,7 @@ void RestoreTerminal() {
     const std::size_t n = std::strlen(Leave);
     if (n > 0 && SavedCount > 0) {
         // The painted screen went to stdout; nothing else writes there in that mode.
-        const ssize_t ignored = ::write(STDOUT_FILENO, Leave, n);
+        const ssize_t ignored = ::write(LeaveFd, Leave, n);
         (void)ignored;
     }
     Leave[0] = '\0';

@@ -8,9 +8,16 @@ namespace host {
 // editing, no signals from keys, no translation of line ends in either direction, 8 bits.
 void MakeRaw(int fd);
 
+// The same for a serial device that carries the caller's line: raw, 8 data bits, no
+// parity, 1 stop bit, no flow control, the speed kept, and CLOCAL so that neither opening
+// nor reading waits on the carrier (the door watches DCD itself).
+void MakeRawLine(int fd);
+
 // Text the terminal needs on the way out once the local screen has been painted (colours
 // reset, cursor shown, alternate screen left); empty to send nothing.
 void SetLeaveSequence(const char* text);
+// Where the leave sequence goes (standard output unless set).
+void SetLeaveFd(int fd);
 
 // Puts back every saved terminal setting and sends the leave sequence, once. Only
 // async-signal-safe calls: a crash handler uses it too.
