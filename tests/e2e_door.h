@@ -128,6 +128,11 @@ class DoorProcess {
         if (input_ >= 0 && input_ != master_) close(input_);
         input_ = -1;
     }
+    // The board closes its end of the pseudo-terminal: the line is gone both ways.
+    void CloseTerminal() {
+        if (master_ >= 0) close(master_);
+        master_ = input_ = output_ = -1;
+    }
     // Nobody reads the program's output any more.
     void CloseOutput() {
         if (output_ >= 0 && output_ != master_) close(output_);

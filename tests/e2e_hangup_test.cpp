@@ -1,0 +1,131 @@
+// Ends that come from outside, as a board would cause them on a line: a hang-up signal,
+// the board closing the pseudo-terminal, termination in local mode, a caller who drops at
+// the menus. Each ends the door through its exit with code 0, the terminal as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "e2e_door.h"
+
+namespace e2e {
+namespace {
+
+// Far above the second or so these ends take; a door that sits out its waits misses it.
+constexpr std::int64_t Promptly = 10000;
+
+std::string DoorSys(const std::string& port) {
+    return DosLines({"JOHN DOE", port, "2400", "30", "GR", "1"});
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A listing long enough to pause after its sixteenth line.
+std::string LongListing() {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "ACME           WAcme line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+const std::string PausePrompt = "Press ENTER To Continue OR (Q) = QUIT -> ";
+const std::string SinglePrompt = "Select Listing Number or Press ENTER to exit -> ";
+
+TEST(EndToEndHangUp, HangUpSignalAtAListingPauseEndsTheDoorWithTheTerminalPutBack) {
+    DoorDirectory dir;
+    dir.Write("DOOR.SYS", DoorSys("1"));
+    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    dir.Write("MENU1.ANS", "Menu: 1 ACME\r\n");
+    dir.Write("MERVANO.AAA", LongListing());
+    DoorProcess door(dir, DoorProcess::Wiring::Terminal);
+    termios before{};
+    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+    door.Send("\r");
+    ASSERT_TRUE(door.WaitFor(SinglePrompt)) << door.Output();
+    door.Send("1\r");
+    ASSERT_TRUE(door.WaitFor(PausePrompt)) << door.Output();
+    ASSERT_EQ(door.Output().find("Acme line 17"), std::string::npos) << "paused after 16";
+
+    const std::int64_t hungUp = NowMs();
+    kill(door.Pid(), SIGHUP);
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    EXPECT_LT(NowMs() - hungUp, Promptly);
+    termios after{};
+    ASSERT_EQ(tcgetattr(door.TerminalFd(), &after), 0);
+    EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST(EndToEndHangUp, BoardClosingTheTerminalWhileABigScreenIsSentEndsTheDoor) {
+    DoorDirectory dir;
+    dir.Write("DOOR.SYS", DoorSys("1"));
+    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    // Far more than the terminal holds: the door is held in its writes when the end comes.
+    std::string big;
+    while (big.size() < 4 * 1024 * 1024) big += "\x1b[1;33mA big screen line of the menu\r\n";
+    dir.Write("MENU1.ANS", big);
+    DoorProcess door(dir, DoorProcess::Wiring::Terminal);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+    door.Send("\r");
+    ASSERT_TRUE(door.WaitFor("A big screen line"));
+    ASSERT_EQ(door.Output().find(SinglePrompt), std::string::npos) << "still sending";
+
+    const std::int64_t closed = NowMs();
+    door.CloseTerminal();
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    EXPECT_LT(NowMs() - closed, Promptly);
+}
+
+TEST(EndToEndHangUp, TerminationInLocalModePutsTheTerminalBack) {
+    DoorDirectory dir;
+    dir.Write("DOOR.SYS", DoorSys("0"));
+    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    DoorProcess door(dir, DoorProcess::Wiring::Terminal);
+    termios before{};
+    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    ASSERT_TRUE(door.WaitFor("->")) << door.Output();
+    ASSERT_TRUE(door.WaitFor("\x1b[?25h", door.Output().find("->")));
+    termios during{};
+    ASSERT_EQ(tcgetattr(door.TerminalFd(), &during), 0);
+    ASSERT_EQ(during.c_lflag & ECHO, 0u);
+
+    kill(door.Pid(), SIGTERM);
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    termios after{};
+    ASSERT_EQ(tcgetattr(door.TerminalFd(), &after), 0);
+    EXPECT_TRUE(SameSettings(before, after));
+    const std::string leave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+    const std::string& out = door.Output();
+    ASSERT_GE(out.size(), leave.size());
+    EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
+}
+
+// A caller who drops at the first of many menu pages: every later prompt answers Enter at
+// once and every screen is left unshown, so the door runs out through the pages quickly,
+// whether their files exist or not.
+TEST(EndToEndHangUp, LostCarrierAtTheMenusRunsOutThroughFiftyPages) {
+    for (const bool filesExist : {true, false}) {
+        SCOPED_TRACE(filesExist ? "every page's file exists" : "only page 1 exists");
+        DoorDirectory dir;
+        dir.Write("DOOR.SYS", DoorSys("1"));
+        dir.Write("MERVANO.CNF", DosLines({"1", "50", "ACME"}));
+        for (int page = 1; page <= (filesExist ? 50 : 1); ++page)
+            dir.Write("MENU" + std::to_string(page) + ".ANS",
+                      "Menu page " + std::to_string(page) + "\r\n");
+        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+        ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+        door.Send("\r");
+        ASSERT_TRUE(door.WaitFor("Press ENTER to continue -> ")) << door.Output();
+
+        const std::int64_t dropped = NowMs();
+        door.CloseInput();
+        EXPECT_TRUE(CleanExit(door.Finish()));
+        EXPECT_LT(NowMs() - dropped, Promptly);
+        EXPECT_EQ(door.Output().find("Menu page 2"), std::string::npos)
+            << "no screen is sent once the carrier is gone";
+    }
+}
+
+}  // namespace
+}  // namespace e2e
