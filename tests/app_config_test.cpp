@@ -67,7 +67,7 @@ TEST(Config, NamesFillTheTableFromLineThree) {
 
 TEST(Config, LineTwoHundredFiftySevenIsTheLastName) {
     std::vector<std::string> lines = {"255", "2"};
-    for (int n = 1; n <= 260; ++n) lines.push_back("N" + std::to_string(n));
+    for (int n = 1; n <= 260; ++n) lines.push_back(std::string("N").append(std::to_string(n)));
     sim::SimMachine m;
     const std::string file = DosText(lines);
     EXPECT_EQ(Load(m, &file), 0);

@@ -24,44 +24,69 @@ bool SameCaseless(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string FindCaseless(const char* directory, std::string_view name) {
+bool FindCaseless(const char* directory, std::string_view name, char* found, std::size_t size) {
     DIR* dir = ::opendir(directory);
-    if (dir == nullptr) return {};
-    std::string best;
+    if (dir == nullptr) return false;
+    bool any = false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate(entry->d_name);
-        if (!SameCaseless(candidate, name)) continue;
-        if (candidate == name) {
-            best.assign(candidate);
-            break;
+        if (candidate.size() >= size || !SameCaseless(candidate, name)) continue;
+        const bool exact = candidate == name;
+        if (exact || !any || candidate < std::string_view(found)) {
+            candidate.copy(found, candidate.size());
+            found[candidate.size()] = '\0';
+            any = true;
         }
-        if (best.empty() || candidate < best) best.assign(candidate);
+        if (exact) break;
     }
     ::closedir(dir);
-    return best;
+    return any;
+}
+
+std::string FindCaseless(const char* directory, std::string_view name) {
+    char found[256];
+    return FindCaseless(directory, name, found, sizeof found) ? std::string(found) : std::string();
 }
 
 HostFileStore::~HostFileStore() {
-    for (int fd : open_) ::close(fd);
+    for (int fd : open_)
+        if (fd >= 0) ::close(fd);
+}
+
+bool HostFileStore::Known(int handle) const {
+    if (handle < 0) return false;
+    for (int fd : open_)
+        if (fd == handle) return true;
+    return false;
 }
 
 int HostFileStore::Open(std::string_view name) {
-    const std::string found = FindCaseless(".", name);
-    if (found.empty()) return -1;
+    if (name.size() >= sizeof found_) return -1;
+    int* slot = nullptr;
+    for (int& fd : open_)
+        if (fd < 0) slot = &fd;
+    if (slot == nullptr) return -1;
+    // The name as given is tried first, so that the directory is read only when its
+    // spelling differs from the program's.
+    name.copy(found_, name.size());
+    found_[name.size()] = '\0';
     // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
-    const int fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(found_, Flags);
+    if (fd < 0 && errno == ENOENT && FindCaseless(".", name, found_, sizeof found_))
+        fd = ::open(found_, Flags);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
-    open_.insert(fd);
+    *slot = fd;
     return fd;
 }
 
 int HostFileStore::Read(int handle, std::uint8_t* buffer, std::size_t count) {
-    if (open_.count(handle) == 0) return -1;
+    if (!Known(handle)) return -1;
     // DOS reads at most 64 KB less one at a time; the run time asks for far less.
     if (count > 0xFFFF) count = 0xFFFF;
     ssize_t n;
@@ -71,7 +96,11 @@ int HostFileStore::Read(int handle, std::uint8_t* buffer, std::size_t count) {
 }
 
 void HostFileStore::Close(int handle) {
-    if (open_.erase(handle) != 0) ::close(handle);
+    for (int& fd : open_)
+        if (fd == handle && fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
 }
 
 }  // namespace host

@@ -2,7 +2,7 @@
 // only, and only regular files.
 #pragma once
 
-#include <set>
+#include <array>
 #include <string>
 
 #include "platform/machine.h"
@@ -11,17 +11,27 @@ namespace host {
 
 class HostFileStore : public FileStore {
   public:
+    HostFileStore() { open_.fill(-1); }
     ~HostFileStore() override;
     int Open(std::string_view name) override;
     int Read(int handle, std::uint8_t* buffer, std::size_t count) override;
     void Close(int handle) override;
 
+    // The program keeps at most a drop file or a screen and a listing open at once.
+    static constexpr std::size_t MaxOpen = 16;
+
   private:
-    std::set<int> open_;  // only descriptors handed out here are read or closed
+    bool Known(int handle) const;
+
+    // Only descriptors handed out here are read or closed; -1 is a free slot.
+    std::array<int, MaxOpen> open_;
+    char found_[256];  // the directory's spelling of the name last looked up
 };
 
 // The directory entry matching name without regard to case: an exact match first, then
 // the first in byte order; empty when there is none.
 std::string FindCaseless(const char* directory, std::string_view name);
+// The same into a buffer of the given size; false when there is none.
+bool FindCaseless(const char* directory, std::string_view name, char* found, std::size_t size);
 
 }  // namespace host

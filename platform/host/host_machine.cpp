@@ -173,6 +173,9 @@ void HostMachine::WaitForInput(int timeoutMs) {
     pollfd pfd{fd, POLLIN, 0};
     // With nothing to watch, a plain sleep; a signal ends either at once.
     ::poll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeoutMs);
+    // Whatever ended the wait, the next test for input looks at once.
+    line_.Rearm();
+    if (device_) device_->Rearm();
 }
 
 void HostMachine::Flush() {

@@ -30,6 +30,7 @@ class SerialDeviceLine : public Line {
     void HangUp();
     int WatchFd() const { return bytes_.WatchFd(); }
     bool InputHeld() const { return bytes_.InputHeld(); }
+    void Rearm() { bytes_.Rearm(); }
     // DTR and RTS (TIOCM_* bits) as the device had them when the door started.
     int FoundLines() const { return found_; }
     void RestoreModemControl();

@@ -1,5 +1,6 @@
 #include "platform/host/host_stdio_line.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,19 +14,43 @@ namespace {
 constexpr std::size_t OutputLimit = 64 * 1024;
 }  // namespace
 
+namespace {
+
+std::int64_t MonotonicUs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+}  // namespace
+
+StdioLine::StdioLine(int inFd, int outFd) : in_(inFd), out_(outFd) {
+    output_.reserve(OutputLimit);
+}
+
 void StdioLine::Fill() {
-    while (!inputClosed_) {
+    while (!inputClosed_ && held_ < input_.size()) {
+        // Inside the pace the clock itself is read only every few tests.
+        if (nextPollUs_ != 0 && ++pacedTests_ % 16 != 0) return;
+        const std::int64_t now = MonotonicUs();
+        if (now < nextPollUs_) return;
+        nextPollUs_ = 0;
         const Readiness ready = PollInput(in_);
-        if (ready == Readiness::Nothing) return;
+        if (ready == Readiness::Nothing) {
+            nextPollUs_ = now + PollPaceUs;
+            return;
+        }
         if (ready == Readiness::Closed) {
             inputClosed_ = true;
             return;
         }
-        std::uint8_t chunk[4096];
-        const ssize_t n = ::read(in_, chunk, sizeof chunk);
+        // Into the free run after the held bytes (the ring may wrap once).
+        const std::size_t at = (first_ + held_) % input_.size();
+        const std::size_t room = at >= first_ ? input_.size() - at : first_ - at;
+        const ssize_t n = ::read(in_, input_.data() + at, room);
         if (n > 0) {
-            input_.insert(input_.end(), chunk, chunk + n);
-            if (static_cast<std::size_t>(n) < sizeof chunk) return;
+            held_ += static_cast<std::size_t>(n);
+            if (static_cast<std::size_t>(n) < room) return;
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -36,21 +61,22 @@ void StdioLine::Fill() {
 
 bool StdioLine::Carrier() {
     if (outputClosed_) return false;
-    if (!input_.empty()) return true;
+    if (held_ != 0) return true;
     Fill();
-    return !(inputClosed_ && input_.empty());
+    return !(inputClosed_ && held_ == 0);
 }
 
 bool StdioLine::ByteWaiting() {
-    if (input_.empty()) Fill();
-    return !input_.empty();
+    if (held_ == 0) Fill();
+    return held_ != 0;
 }
 
 std::uint8_t StdioLine::ReadByte() {
-    if (input_.empty()) Fill();
-    if (input_.empty()) return 0;
-    const std::uint8_t b = input_.front();
-    input_.pop_front();
+    if (held_ == 0) Fill();
+    if (held_ == 0) return 0;
+    const std::uint8_t b = input_[first_];
+    first_ = (first_ + 1) % input_.size();
+    --held_;
     return b;
 }
 
@@ -61,8 +87,10 @@ void StdioLine::WriteByte(std::uint8_t ch) {
 }
 
 void StdioLine::PurgeInput() {
+    Rearm();
     Fill();
-    input_.clear();
+    first_ = 0;
+    held_ = 0;
 }
 
 void StdioLine::Flush() {

@@ -4,8 +4,8 @@
 // closed and every byte it sent has been read; a failed write drops it at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/machine.h"
@@ -14,7 +14,7 @@ namespace host {
 
 class StdioLine : public Line {
   public:
-    StdioLine(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+    StdioLine(int inFd, int outFd);
 
     bool Carrier() override;
     bool ByteWaiting() override;
@@ -28,15 +28,26 @@ class StdioLine : public Line {
     // The descriptor an idle wait should watch; -1 once nothing more can arrive.
     int WatchFd() const { return inputClosed_ ? -1 : in_; }
     // Bytes already read from the descriptor and not yet taken.
-    bool InputHeld() const { return !input_.empty(); }
+    bool InputHeld() const { return held_ != 0; }
+    // The next test for input asks the descriptor again at once (a wait has just ended).
+    void Rearm() { nextPollUs_ = 0; }
+
+    // A descriptor that had nothing is asked again after this long at the soonest: the
+    // door tests the carrier before every byte of a screen and every line of a listing.
+    static constexpr std::int64_t PollPaceUs = 1000;
 
   private:
     void Fill();
 
     int in_;
     int out_;
-    std::deque<std::uint8_t> input_;
-    std::vector<std::uint8_t> output_;
+    // Received bytes not yet taken; when it is full the kernel holds the rest.
+    std::array<std::uint8_t, 4096> input_{};
+    std::size_t first_ = 0;
+    std::size_t held_ = 0;
+    std::vector<std::uint8_t> output_;  // its room is taken once, when the line is built
+    std::int64_t nextPollUs_ = 0;       // 0: ask the descriptor at the next test
+    std::uint32_t pacedTests_ = 0;
     bool inputClosed_ = false;
     bool outputClosed_ = false;
 };
