@@ -13,7 +13,7 @@
 
 // The wire to a caller: a byte stream with a carrier.
 class Line {
-public:
+  public:
     virtual ~Line() = default;
     virtual bool Carrier() = 0;
     virtual bool ByteWaiting() = 0;
@@ -34,7 +34,7 @@ public:
 // The local keyboard as a PC BIOS gives it: a queue of bytes in which an extended key
 // (arrow, function key ...) stands as 0 followed by its scan code.
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
     virtual bool KeyWaiting() = 0;
     // Takes the next byte; 0 when none is waiting.
@@ -43,7 +43,7 @@ public:
 
 // The files of the current directory, reached by a name that DOS has already checked.
 class FileStore {
-public:
+  public:
     virtual ~FileStore() = default;
     // A handle, or -1 when no file of that name (in any case) can be opened.
     virtual int Open(std::string_view name) = 0;
@@ -54,7 +54,7 @@ public:
 
 // Time and waiting, which the two builds of the machine do differently.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since midnight of the day the machine started; the time of day is this
     // value modulo one day.
@@ -76,14 +76,14 @@ public:
 // tests, standard output when the host's console is redirected.
 enum class ConsoleChannel : std::uint8_t { Dos, Crt, FossilLocal };
 class ConsoleSink {
-public:
+  public:
     virtual ~ConsoleSink() = default;
     virtual void ConsoleByte(ConsoleChannel channel, std::uint8_t ch) = 0;
 };
 
 // Told of every change a host must show: flushes before a wait, and the end.
 class HostHooks {
-public:
+  public:
     virtual ~HostHooks() = default;
     // Output should reach the host now (the program is about to wait, or ends).
     virtual void Flush() {}
@@ -95,7 +95,7 @@ public:
 
 // Sees every interrupt 14h call with its result (tests keep a log of them).
 class FossilTrace {
-public:
+  public:
     virtual ~FossilTrace() = default;
     virtual void Call(std::uint16_t ax, std::uint16_t dx, std::uint16_t result) = 0;
 };

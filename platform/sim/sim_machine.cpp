@@ -46,7 +46,9 @@ SimMachine::SimMachine() {
     InstallMachine(&machine_);
 }
 
-SimMachine::~SimMachine() { InstallMachine(nullptr); }
+SimMachine::~SimMachine() {
+    InstallMachine(nullptr);
+}
 
 void SimMachine::SetTime(int hour, int minute, int second, int ms) {
     now_ = hour * Hour + minute * Minute + second * Second + ms;
@@ -137,15 +139,25 @@ SimMachine& SimMachine::Expect(const std::string& text) {
 SimMachine& SimMachine::ExpectLocal(const std::string& text) {
     return Add({Step::ExpectConsole, text});
 }
-SimMachine& SimMachine::Type(const std::string& bytes) { return Add({Step::TypeBytes, bytes}); }
-SimMachine& SimMachine::Press(const std::string& keys) { return Add({Step::PressKeys, keys}); }
+SimMachine& SimMachine::Type(const std::string& bytes) {
+    return Add({Step::TypeBytes, bytes});
+}
+SimMachine& SimMachine::Press(const std::string& keys) {
+    return Add({Step::PressKeys, keys});
+}
 SimMachine& SimMachine::PressExtended(std::uint8_t scanCode) {
     return Add({Step::PressKeys, std::string{'\0', static_cast<char>(scanCode)}});
 }
-SimMachine& SimMachine::Pause(std::int64_t ms) { return Add({Step::Wait, {}, ms}); }
-SimMachine& SimMachine::DropCarrier() { return Add({Step::Drop, {}}); }
+SimMachine& SimMachine::Pause(std::int64_t ms) {
+    return Add({Step::Wait, {}, ms});
+}
+SimMachine& SimMachine::DropCarrier() {
+    return Add({Step::Drop, {}});
+}
 
-void SimMachine::OutputSeen() { Advance(); }
+void SimMachine::OutputSeen() {
+    Advance();
+}
 
 // Takes every step that can be taken now.
 void SimMachine::Advance() {

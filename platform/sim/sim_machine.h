@@ -21,7 +21,7 @@ constexpr std::int64_t Hour = 60 * Minute;
 
 // A caller on the wire: bytes the script has sent, a carrier, and what the door sent.
 class SimLine : public Line {
-public:
+  public:
     bool Carrier() override { return carrier_; }
     bool ByteWaiting() override { return !received_.empty(); }
     std::uint8_t ReadByte() override;
@@ -32,7 +32,9 @@ public:
         Rts = rts;
     }
 
-    void Receive(const std::string& bytes) { received_.insert(received_.end(), bytes.begin(), bytes.end()); }
+    void Receive(const std::string& bytes) {
+        received_.insert(received_.end(), bytes.begin(), bytes.end());
+    }
     void SetCarrier(bool on) { carrier_ = on; }
     std::size_t Pending() const { return received_.size(); }
 
@@ -40,7 +42,7 @@ public:
     bool Dtr = false;
     bool Rts = false;
 
-private:
+  private:
     friend class SimMachine;
     class SimMachine* owner_ = nullptr;
     std::deque<std::uint8_t> received_;
@@ -54,9 +56,12 @@ struct FossilCallRecord {
     std::uint8_t Function() const { return static_cast<std::uint8_t>(Ax >> 8); }
 };
 
-class SimMachine : private Clock, private Keyboard, private FileStore, private ConsoleSink,
+class SimMachine : private Clock,
+                   private Keyboard,
+                   private FileStore,
+                   private ConsoleSink,
                    private FossilTrace {
-public:
+  public:
     SimMachine();  // installs itself as the machine; the clock stands at 12:00:00
     ~SimMachine() override;
     SimMachine(const SimMachine&) = delete;
@@ -98,7 +103,7 @@ public:
     std::string ConsoleOutput(ConsoleChannel channel) const;
     const std::vector<FossilCallRecord>& FossilCalls() const { return fossilCalls_; }
     int CountFossilCalls(std::uint8_t function) const;
-    std::string ScreenRow(int row) const;  // row 1 to 25, the 80 characters shown
+    std::string ScreenRow(int row) const;                // row 1 to 25, the 80 characters shown
     std::uint8_t ScreenAttr(int row, int column) const;  // row 1 to 25, column 1 to 80
     std::int64_t Now() const { return now_; }
     std::int64_t ElapsedSinceStart() const { return now_ - start_; }
@@ -108,7 +113,7 @@ public:
     // --- Called by the parts
     void OutputSeen();  // a byte reached a watched stream
 
-private:
+  private:
     struct Step {
         enum Kind { ExpectLine, ExpectConsole, TypeBytes, PressKeys, Wait, Drop } kind;
         std::string text;
