@@ -58,6 +58,7 @@ fuzzcase::SessionPlan RandomPlan(std::mt19937& rng) {
     plan.mode.Ansi = Chance(rng, 50);
     plan.dorinfo = Chance(rng, 20);
     plan.noDriver = !plan.mode.Local && Chance(rng, 4);
+    plan.uart = !plan.mode.Local && !plan.noDriver && Chance(rng, 30);
     if (Chance(rng, 15)) {
         plan.hour = 23;  // the call runs past midnight
         plan.minute = Pick(rng, 40, 59);

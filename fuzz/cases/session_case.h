@@ -10,8 +10,13 @@
 #include "app/driver.h"
 #include "fuzz/cases/case_support.h"
 #include "fuzz/cases/sample_directory.h"
+#include "platform/dos.h"
+#include "platform/hw.h"
 
 namespace fuzzcase {
+
+// The handler the board software had on the door's vector.
+inline void BoardHandler() {}
 
 struct SessionEvent {
     enum Kind { Keys, Wait, HangUp } kind;
@@ -23,6 +28,7 @@ struct SessionPlan {
     DoorMode mode;
     bool dorinfo = false;   // the drop file is a DORINFO.DEF
     bool noDriver = false;  // the drop file names a port that nothing answers on
+    bool uart = false;      // no FOSSIL driver: the caller is on COM1's UART
     int hour = 12;
     int minute = 0;
     int minutes = 60;  // the time limit in the drop file
@@ -53,6 +59,7 @@ inline SessionPlan PlanFromBytes(const std::uint8_t* data, std::size_t size) {
     plan.mode = ModeFromBits(how);
     plan.dorinfo = (how & 4) != 0;
     plan.noDriver = !plan.mode.Local && (how & 0x18) == 0x18;
+    plan.uart = !plan.mode.Local && !plan.noDriver && (how & 0x18) == 0x10;
     plan.hour = in.Byte() % 24;
     plan.minute = in.Byte() % 60;
     plan.minutes = in.Byte();
@@ -101,7 +108,16 @@ inline Fault RunSession(const SessionPlan& plan) {
         m->AddFile("DORINFO.DEF", DorinfoFor(plan));
     else
         m->AddFile("DOOR.SYS", DoorSysForPlan(plan));
-    if (!plan.mode.Local) m->AttachFossilCaller(0);
+    // What the board left on COM1 before the door: its handler and the mask as the BIOS set it.
+    const InterruptHandler boardHandler = BoardHandler;
+    std::uint8_t boardMask = 0;
+    if (plan.uart) {
+        m->AttachUartCaller(1, UartKind::Ns16550A);
+        DosSetVector(0x0C, boardHandler);
+        boardMask = PortIn(0x21);
+    } else if (!plan.mode.Local) {
+        m->AttachFossilCaller(0);
+    }
 
     bool hungUp = false;
     for (const SessionEvent& e : plan.events) {
@@ -131,6 +147,10 @@ inline Fault RunSession(const SessionPlan& plan) {
     CheckCursor(fault, m->Screen());
     if (plan.noDriver && !m->LineOutput().empty())
         Note(fault, "bytes went to a line that no driver serves");
+    if (plan.uart) {
+        if (DosGetVector(0x0C) != boardHandler) Note(fault, "COM1's vector was not put back");
+        if ((PortIn(0x21) & 0x10) != (boardMask & 0x10)) Note(fault, "IRQ 4's mask bit changed");
+    }
     return fault;
 }
 
