@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/host/host_cp437.h"
+
 namespace e2e {
 
 class TerminalView {
@@ -47,18 +49,7 @@ class TerminalView {
         return pos;
     }
 
-    static void AppendUtf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    static void AppendUtf8(std::string& out, char32_t c) { host::AppendUtf8(out, c); }
 
   private:
     VTermScreenCell Cell(int row, int column) const {

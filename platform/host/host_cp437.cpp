@@ -46,8 +46,7 @@ char32_t Cp437ToUnicode(std::uint8_t ch) {
     return Table[ch];
 }
 
-void AppendCp437AsUtf8(std::string& out, std::uint8_t ch) {
-    const char32_t c = Table[ch];
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -58,6 +57,10 @@ void AppendCp437AsUtf8(std::string& out, std::uint8_t ch) {
         out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
+}
+
+void AppendCp437AsUtf8(std::string& out, std::uint8_t ch) {
+    AppendUtf8(out, Table[ch]);
 }
 
 }  // namespace host

@@ -8,6 +8,8 @@
 namespace host {
 
 char32_t Cp437ToUnicode(std::uint8_t ch);
+// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, char32_t c);
 // Appends the character's UTF-8 form.
 void AppendCp437AsUtf8(std::string& out, std::uint8_t ch);
 
