@@ -36,7 +36,7 @@ std::uint8_t ReadRemoteChar() {
     if (!PortState.PortOpen || PortState.RxCount == 0) return 0;
     DisableInterrupts();
     const std::uint8_t ch = PortState.RxRing[PortState.RxTail - 1];
-    PortState.RxTail = PortState.RxTail == RxRingSize ? 1 : PortState.RxTail + 1;
+    PortState.RxTail = NextSlot(PortState.RxTail, RxRingSize);
     --PortState.RxCount;
     EnableInterrupts();
     return ch;

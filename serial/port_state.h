@@ -8,6 +8,12 @@
 constexpr std::uint16_t RxRingSize = 1024;
 constexpr std::int16_t TxRingSize = 2048;
 
+// The slot after the given one in a ring of size slots numbered from 1.
+template <typename Slot>
+constexpr Slot NextSlot(Slot slot, Slot size) {
+    return slot == size ? Slot{1} : static_cast<Slot>(slot + 1);
+}
+
 extern const std::uint16_t ComBase[5];  // indexed by PortNumber 1 to 4
 extern const std::uint8_t ComVector[5];
 extern const std::uint8_t ComIrq[5];

@@ -126,7 +126,7 @@ void UartIsr() {
                     PortOut(p.IerPort, PortIn(p.IerPort) & static_cast<std::uint8_t>(~IerThrEmpty));
                 } else if (PortIn(p.LsrPort) & LsrThrEmpty) {
                     PortOut(p.DataPort, p.TxRing[p.TxTail - 1]);
-                    p.TxTail = p.TxTail == TxRingSize ? 1 : p.TxTail + 1;
+                    p.TxTail = NextSlot(p.TxTail, TxRingSize);
                     --p.TxCount;
                 }
                 break;
@@ -134,7 +134,7 @@ void UartIsr() {
                 const std::uint8_t ch = PortIn(p.DataPort);
                 if (p.RxCount < RxRingSize) {
                     p.RxRing[p.RxHead - 1] = ch;
-                    p.RxHead = p.RxHead == RxRingSize ? 1 : p.RxHead + 1;
+                    p.RxHead = NextSlot(p.RxHead, RxRingSize);
                     ++p.RxCount;
                 }
                 break;
@@ -153,7 +153,7 @@ void QueueTxByte(std::uint8_t ch) {
     while (!TxHasRoom()) WaitForInterrupt();
     DisableInterrupts();
     p.TxRing[p.TxHead - 1] = ch;
-    p.TxHead = p.TxHead == TxRingSize ? 1 : p.TxHead + 1;
+    p.TxHead = NextSlot(p.TxHead, TxRingSize);
     ++p.TxCount;
     PortOut(p.IerPort, PortIn(p.IerPort) | IerThrEmpty);
     EnableInterrupts();
