@@ -138,7 +138,7 @@ TEST(ToolsDropFiles, UnusableFilesGiveOneLineNamingTheFault) {
         {"DOOR32.SYS", Lines(Door32("5", "7", "John", "45", "1")),
          "DOOR32.SYS line 1 (comm type): 5 is outside 0 to 2"},
         {"door32.sys", Lines(Door32("2", "\x01\x02", "John", "45", "1")),
-         "door32.sys line 2 (comm handle): \"??\" is not a number"},
+         "door32.sys line 2 (comm handle): \"\x01\x02\" is not a number"},
         {"DOOR32.SYS", Lines(Door32("2", "99999999999999999999", "John", "45", "1")),
          "line 2 (comm handle): 99999999999999999999 is outside"},
         {"DOOR.SYS", Lines(LongDoorSys(31, "LPT1:", "25", "GR")),

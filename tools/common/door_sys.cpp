@@ -24,7 +24,7 @@ CallInfo ReadLongDoorSys(const DropLines& file) {
     CallInfo call;
     const long port = ParseComPort(file.Text(1));
     if (port < 0) {
-        throw file.Fault(1, "COM port", "\"" + Printable(file.Text(1)) + "\" is not like COM1:");
+        throw file.Fault(1, "COM port", "\"" + file.Text(1) + "\" is not like COM1:");
     }
     call.local = port == 0;
     call.baudRate = file.Number(2, "baud rate", 0, 1L << 30);
@@ -37,8 +37,7 @@ CallInfo ReadLongDoorSys(const DropLines& file) {
     } else if (graphics == "NG" || graphics == "7E") {
         call.ansi = false;
     } else {
-        throw file.Fault(20, "graphics mode",
-                         "\"" + Printable(file.Text(20)) + "\" is not GR, NG or RIP");
+        throw file.Fault(20, "graphics mode", "\"" + file.Text(20) + "\" is not GR, NG or RIP");
     }
     return call;
 }

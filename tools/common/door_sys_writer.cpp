@@ -1,7 +1,6 @@
 #include "tools/common/door_sys_writer.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "tools/common/drop_lines.h"
 
@@ -41,24 +40,8 @@ std::string FormatDoorSys(const CallInfo& call) {
     return text;
 }
 
-void WriteDoorSys(const std::filesystem::path& dir, const CallInfo& call) {
-    namespace fs = std::filesystem;
-    const fs::path target = dir / "DOOR.SYS";
-    const fs::path fresh = dir / ".DOOR.SYS.new";
-    {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << FormatDoorSys(call);
-        out.close();
-        if (!out) {
-            throw fs::filesystem_error("cannot write", fresh,
-                                       std::make_error_code(std::errc::io_error));
-        }
-    }
-    fs::rename(fresh, target);
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "DOOR.SYS" && Upper(name) == "DOOR.SYS") fs::remove(entry.path());
-    }
+void WriteDoorSys(NodeDirectory& node, const CallInfo& call) {
+    node.WriteFile("DOOR.SYS", FormatDoorSys(call));
 }
 
 }  // namespace tools

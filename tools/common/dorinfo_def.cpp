@@ -8,7 +8,7 @@ CallInfo ReadDorinfoDef(const DropLines& file, long node) {
     call.node = node;
     const long port = ParseComPort(file.Text(4));
     if (port < 0) {
-        throw file.Fault(4, "COM port", "\"" + Printable(file.Text(4)) + "\" is not like COM1");
+        throw file.Fault(4, "COM port", "\"" + file.Text(4) + "\" is not like COM1");
     }
     call.local = port == 0;
     // "2400 BAUD,N,8,1": the speed is the first word.

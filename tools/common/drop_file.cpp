@@ -52,6 +52,10 @@ DropKind DropKindOf(std::string_view fileName) {
     return DropKind::None;
 }
 
+bool IsDropFileName(std::string_view fileName) {
+    return DropKindOf(fileName) != DropKind::None;
+}
+
 CallInfo ReadDropFile(const std::filesystem::path& path, bool preferAlias) {
     std::error_code error;
     const std::filesystem::path file =

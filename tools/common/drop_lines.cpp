@@ -1,8 +1,12 @@
 #include "tools/common/drop_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace tools {
 
@@ -30,14 +34,59 @@ std::vector<std::string> SplitDropLines(std::string_view content) {
 DropLines::DropLines(std::string label, std::vector<std::string> lines)
     : label_(std::move(label)), lines_(std::move(lines)) {}
 
+namespace {
+
+std::string KindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a directory";
+    return "not a regular file";
+}
+
+std::string TooLarge(const std::filesystem::path& path) {
+    return "drop file " + path.string() + " is larger than " +
+           std::to_string(DropFileLimit / 1024) +
+           " KB, which no drop file is: check what the board writes there";
+}
+
+}  // namespace
+
 DropLines DropLines::Load(const std::filesystem::path& path) {
-    const std::string label = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DropFileError("cannot read drop file " + path.string());
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw DropFileError("cannot read drop file " + path.string());
-    return DropLines(label, SplitDropLines(content.str()));
+    // Non-blocking, so that a FIFO cannot hold the open; it is refused below.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        throw DropFileError("cannot read drop file " + path.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw DropFileError("drop file " + path.string() + " is " + KindOfFile(st.st_mode) +
+                            ": the board must write it as a plain file");
+    }
+    if (st.st_size > static_cast<off_t>(DropFileLimit)) {
+        close(fd);
+        throw DropFileError(TooLarge(path));
+    }
+    // One byte past the limit tells a file that grew since it was measured.
+    std::string content(DropFileLimit + 1, '\0');
+    std::size_t got = 0;
+    while (got < content.size()) {
+        const ssize_t n = read(fd, content.data() + got, content.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            throw DropFileError("cannot read drop file " + path.string() + ": " +
+                                std::strerror(error));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got > DropFileLimit) throw DropFileError(TooLarge(path));
+    content.resize(got);
+    return DropLines(path.filename().string(), SplitDropLines(content));
 }
 
 void DropLines::Require(std::size_t count) const {
@@ -64,12 +113,11 @@ long DropLines::NumberIn(std::size_t number, const std::string& text, std::strin
     if (first != last && *first == '+' && first + 1 != last && first[1] != '-') ++first;
     const auto [end, status] = std::from_chars(first, last, value);
     if (text.empty() || status == std::errc::invalid_argument || end != last) {
-        throw Fault(number, what, "\"" + Printable(text) + "\" is not a number");
+        throw Fault(number, what, "\"" + text + "\" is not a number");
     }
     if (status == std::errc::result_out_of_range || value < min || value > max) {
-        throw Fault(
-            number, what,
-            Printable(text) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+        throw Fault(number, what,
+                    text + " is outside " + std::to_string(min) + " to " + std::to_string(max));
     }
     return value;
 }
@@ -78,14 +126,6 @@ DropFileError DropLines::Fault(std::size_t number, std::string_view what,
                                std::string_view why) const {
     return DropFileError(label_ + " line " + std::to_string(number) + " (" + std::string(what) +
                          "): " + std::string(why));
-}
-
-std::string Printable(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-    }
-    return result;
 }
 
 std::string Trim(std::string_view text) {

@@ -13,10 +13,14 @@ namespace tools {
 // Boards on Linux end lines with CR LF, CR or LF alone; a Ctrl-Z ends the file.
 std::vector<std::string> SplitDropLines(std::string_view content);
 
+// No board writes a drop file this large; a longer one is refused unread.
+inline constexpr std::size_t DropFileLimit = 64 * 1024;
+
 class DropLines {
   public:
     DropLines(std::string label, std::vector<std::string> lines);
-    // Reads the file; DropFileError when it cannot be read.
+    // Reads the file; DropFileError when it cannot be read, is not a regular file (a FIFO,
+    // a device) or is larger than DropFileLimit.
     static DropLines Load(const std::filesystem::path& path);
 
     const std::string& Label() const { return label_; }
@@ -41,8 +45,6 @@ class DropLines {
 
 // The text without leading and trailing blanks and tabs.
 std::string Trim(std::string_view text);
-// Control bytes shown as '?', so that a message stays on one line.
-std::string Printable(std::string_view text);
 // Upper-cases a to z only.
 std::string Upper(std::string_view text);
 

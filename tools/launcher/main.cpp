@@ -3,12 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <optional>
 
 #include "tools/common/door_sys_writer.h"
 #include "tools/common/drop_file.h"
+#include "tools/common/node_directory.h"
 #include "tools/common/program_path.h"
-#include "tools/common/work_dir.h"
+#include "tools/common/sysop_log.h"
 #include "tools/launcher/caller_line.h"
 #include "tools/launcher/launch_options.h"
 
@@ -17,8 +18,13 @@ namespace {
 constexpr int kBadCall = 2;
 constexpr int kCannotStart = 127;
 
+const tools::SysopLog& Log() {
+    static const tools::SysopLog log("mervano-launch", STDERR_FILENO);
+    return log;
+}
+
 int Fail(int code, const std::string& message) {
-    std::cerr << "mervano-launch: " << message << std::endl;
+    Log().Write(tools::LogLevel::Error, message);
     return code;
 }
 
@@ -40,28 +46,31 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(options->doorDir, status)) {
         return Fail(kBadCall, "door directory " + options->doorDir.string() + " not found");
     }
-    const fs::path workDir = options->workDir.empty()
-                                 ? options->doorDir / ("node" + std::to_string(call.node))
-                                 : options->workDir;
     const fs::path door = options->doorBinary.empty() ? tools::BesideThisProgram("mervano")
                                                       : fs::absolute(options->doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         return Fail(kCannotStart, "door program " + door.string() + ": " + std::strerror(errno));
     }
+    std::optional<tools::NodeDirectory> node;
     try {
-        tools::PrepareWorkDir(options->doorDir, workDir);
-        tools::WriteDoorSys(workDir, call);
-    } catch (const fs::filesystem_error& fault) {
-        return Fail(kCannotStart, std::string("working directory: ") + fault.what());
+        node = options->workDir.empty() ? tools::NodeDirectory::ForNode(options->doorDir, call.node)
+                                        : tools::NodeDirectory::At(options->workDir);
+        node->LinkDoorFiles(options->doorDir);
+        tools::WriteDoorSys(*node, call);
+    } catch (const tools::NodeDirectoryError& fault) {
+        return Fail(kCannotStart, fault.what());
     }
     // A handle this process did not inherit leaves the caller where the board put them.
     if (call.commHandle >= 0 && !tools::TakeCallerHandle(call.commHandle, error)) {
-        std::cerr << "mervano-launch: " << error << "; the caller stays on standard input/output"
-                  << std::endl;
+        Log().Write(tools::LogLevel::Warning,
+                    error + "; the caller stays on standard input/output");
     }
-    if (chdir(workDir.c_str()) != 0) {
-        return Fail(kCannotStart, "cannot enter " + workDir.string() + ": " + std::strerror(errno));
+    if (fchdir(node->Fd()) != 0) {
+        return Fail(kCannotStart,
+                    "cannot enter " + node->Path().string() + ": " + std::strerror(errno));
     }
+    // The lock on the node lasts as long as the door runs.
+    node->HoldAcrossExec();
     char name[] = "mervano";
     char* const doorArgs[] = {name, nullptr};
     execv(door.c_str(), doorArgs);

@@ -8,7 +8,7 @@
 
 #include "tools/common/call_info.h"
 #include "tools/common/door_sys_writer.h"
-#include "tools/common/work_dir.h"
+#include "tools/common/node_directory.h"
 #include "tools/telnetd/door_process.h"
 #include "tools/telnetd/relay.h"
 
@@ -44,8 +44,9 @@ void RunSession(int client, const fs::path& doorDir, const fs::path& doorBinary,
     fs::path workDir;
     try {
         workDir = MakeTempDir();
-        PrepareWorkDir(doorDir, workDir);
-        WriteDoorSys(workDir, Guest());
+        NodeDirectory node = NodeDirectory::At(workDir, std::chrono::milliseconds(0));
+        node.LinkDoorFiles(doorDir);
+        WriteDoorSys(node, Guest());
         DoorProcess door(doorBinary, workDir);
         RelaySession(client, door, stop);
         close(client);

@@ -1,0 +1,113 @@
+// What reaches a log or a terminal: escaped text, and the sysop's line in the system log and
+// on standard error.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tools/common/escaped_text.h"
+#include "tools/common/sysop_log.h"
+#include "tools_support.h"
+
+namespace toolstest {
+namespace {
+
+TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Jane Doe, node 3", "Jane Doe, node 3"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"del\x7f", "del\\x7f"},
+        // C1 controls, raw (a CSI) and UTF-8 encoded (NEL).
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"a\xc2\x85z", "a\\xc2\\x85z"},
+        // Printable UTF-8 stays.
+        {"M\xc3\xbcller \xe2\x94\x80 \xf0\x9f\x98\x80",
+         "M\xc3\xbcller \xe2\x94\x80 \xf0\x9f\x98\x80"},
+        // Code page 437 bytes are not UTF-8.
+        {"M\x81ller", "M\\x81ller"},
+        // Overlong, surrogate, past U+10FFFF, cut short.
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"end\xe2\x94", "end\\xe2\\x94"},
+        // The escape itself stays unambiguous.
+        {"C:\\DOORS", "C:\\\\DOORS"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(tools::Escaped(raw), shown) << raw;
+    }
+    EXPECT_EQ(tools::EscapedCut(std::string(50, 'x'), 10), "xxxxxxx...");
+    EXPECT_EQ(tools::EscapedCut("ab\xc3\xbc\xc3\xbc", 5), "ab...");
+    EXPECT_EQ(tools::EscapedCut("short", 10), "short");
+}
+
+class LogSocket {
+  public:
+    explicit LogSocket(const std::filesystem::path& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~LogSocket() { close(fd_); }
+    // The next record, or empty after a second.
+    std::string Next() {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (poll(&pfd, 1, 1000) <= 0) return {};
+        char buffer[2048];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+TEST(ToolsSysopLog, OneEscapedLineInTheSystemLogAndOnStandardError) {
+    TempDir dir;
+    LogSocket log(dir.Path() / "log");
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const tools::SysopLog sysop("mervano-test", err[1], (dir.Path() / "log").string());
+
+    sysop.Write(tools::LogLevel::Error, "DOOR.SYS names \x1b[2Jnobody");
+
+    const std::string record = log.Next();
+    // Facility user (1), severity error (3); the header journald and rsyslog read.
+    EXPECT_EQ(record.rfind("<11>", 0), 0u) << record;
+    const std::string tail =
+        " mervano-test[" + std::to_string(getpid()) + "]: DOOR.SYS names \\x1b[2Jnobody";
+    EXPECT_TRUE(record.ends_with(tail)) << record;
+    close(err[1]);
+    char buffer[256];
+    const ssize_t n = read(err[0], buffer, sizeof buffer);
+    close(err[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "mervano-test: DOOR.SYS names \\x1b[2Jnobody\n");
+
+    sysop.Write(tools::LogLevel::Warning, std::string(5000, 'y'));
+    const std::string longRecord = log.Next();
+    EXPECT_EQ(longRecord.rfind("<12>", 0), 0u);
+    EXPECT_TRUE(longRecord.ends_with(std::string(tools::SysopLog::LineLimit - 3, 'y') + "..."));
+}
+
+TEST(ToolsSysopLog, SameOpenFileTellsTheCallersLine) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int copy = dup(pair[0]);
+    EXPECT_TRUE(tools::SameOpenFile(pair[0], copy));
+    EXPECT_FALSE(tools::SameOpenFile(pair[0], pair[1]));
+    EXPECT_FALSE(tools::SameOpenFile(pair[0], 999));
+    close(copy);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+}  // namespace
+}  // namespace toolstest

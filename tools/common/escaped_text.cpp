@@ -1,0 +1,86 @@
+#include "tools/common/escaped_text.h"
+
+#include <cstdint>
+
+namespace tools {
+namespace {
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += HexDigits[byte >> 4];
+    out += HexDigits[byte & 0x0F];
+}
+
+// The length of the valid UTF-8 sequence at the start of `text` that encodes a printable
+// code point (not a C1 control), or 0.
+std::size_t PrintableSequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        point = point << 6 | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates, and code points past U+10FFFF are not UTF-8.
+    constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < Smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+        return 0;
+    if (point <= 0x9F) return 0;  // a C1 control
+    return length;
+}
+
+}  // namespace
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+            ++i;
+        } else if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text.substr(i)) : 0;
+                   length != 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            AppendHex(out, byte);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string EscapedCut(std::string_view text, std::size_t limit) {
+    std::string out = Escaped(text);
+    if (out.size() <= limit) return out;
+    constexpr std::string_view Mark = "...";
+    std::size_t cut = limit > Mark.size() ? limit - Mark.size() : 0;
+    // The output is ASCII and whole UTF-8 sequences: step back off continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += Mark;
+    return out;
+}
+
+}  // namespace tools
