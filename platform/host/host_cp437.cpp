@@ -1,5 +1,8 @@
 #include "platform/host/host_cp437.h"
 
+#include <algorithm>
+#include <array>
+
 namespace host {
 
 namespace {
@@ -40,6 +43,22 @@ constexpr char16_t Table[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
 
+// The upper half by code point, for the way back.
+struct Reverse {
+    char32_t unicode;
+    std::uint8_t cp437;
+};
+
+constexpr std::array<Reverse, 128> ReverseTable = [] {
+    std::array<Reverse, 128> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = {Table[i + 0x80], static_cast<std::uint8_t>(i + 0x80)};
+    }
+    std::sort(table.begin(), table.end(),
+              [](const Reverse& a, const Reverse& b) { return a.unicode < b.unicode; });
+    return table;
+}();
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) {
@@ -61,6 +80,59 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 void AppendCp437AsUtf8(std::string& out, std::uint8_t ch) {
     AppendUtf8(out, Table[ch]);
+}
+
+void AppendCp437TextAsUtf8(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto ch = static_cast<std::uint8_t>(c);
+        if (ch < 0x80) {
+            out.push_back(c);
+        } else {
+            AppendUtf8(out, Table[ch]);
+        }
+    }
+}
+
+int UnicodeToCp437(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    const auto found = std::lower_bound(
+        ReverseTable.begin(), ReverseTable.end(), c,
+        [](const Reverse& entry, char32_t value) { return entry.unicode < value; });
+    if (found == ReverseTable.end() || found->unicode != c) return -1;
+    return found->cp437;
+}
+
+void Utf8ToCp437::Feed(std::string_view utf8, std::string& out) {
+    for (const char c : utf8) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (pending_ > 0 && (b & 0xC0) == 0x80) {
+            partial_ = partial_ << 6 | (b & 0x3Fu);
+            if (--pending_ > 0) continue;
+            const bool valid = partial_ >= least_ && partial_ <= 0x10FFFF &&
+                               (partial_ < 0xD800 || partial_ > 0xDFFF);
+            const int mapped = valid ? UnicodeToCp437(partial_) : -1;
+            if (mapped >= 0) out.push_back(static_cast<char>(mapped));
+            continue;
+        }
+        // A new character; one left unfinished is dropped.
+        pending_ = 0;
+        if (b < 0x80) {
+            out.push_back(c);
+        } else if ((b & 0xE0) == 0xC0) {
+            partial_ = b & 0x1Fu;
+            least_ = 0x80;
+            pending_ = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            partial_ = b & 0x0Fu;
+            least_ = 0x800;
+            pending_ = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            partial_ = b & 0x07u;
+            least_ = 0x10000;
+            pending_ = 3;
+        }
+        // A stray continuation byte or a byte no UTF-8 text holds: nothing.
+    }
 }
 
 }  // namespace host

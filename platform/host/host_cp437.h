@@ -1,9 +1,11 @@
-// Code page 437 as Unicode, for showing the PC's text screen on a UTF-8 terminal. The
-// control range shows the glyphs the PC's character generator draws for it.
+// Code page 437 and Unicode, both ways: for showing the PC's text screen on a UTF-8 terminal
+// (the control range shows the glyphs the PC's character generator draws for it), and for
+// callers whose terminals speak UTF-8 rather than code page 437.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -12,5 +14,26 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 void AppendUtf8(std::string& out, char32_t c);
 // Appends the character's UTF-8 form.
 void AppendCp437AsUtf8(std::string& out, std::uint8_t ch);
+
+// Text on its way to a UTF-8 terminal: ASCII and the control bytes stay as they are (the
+// terminal acts on them: escape sequences, line ends), the upper half becomes UTF-8.
+void AppendCp437TextAsUtf8(std::string& out, std::string_view text);
+
+// The code page 437 byte for a character: ASCII as itself, the upper half from the table;
+// -1 when code page 437 has no such character. The control range's glyphs are not mapped
+// back, so that no typed or pasted character becomes a control byte.
+int UnicodeToCp437(char32_t c);
+
+// UTF-8 read as it arrives, in pieces of any size, turned into code page 437. Characters
+// code page 437 lacks and malformed or overlong sequences give nothing.
+class Utf8ToCp437 {
+  public:
+    void Feed(std::string_view utf8, std::string& out);
+
+  private:
+    char32_t partial_ = 0;
+    char32_t least_ = 0;  // the smallest value the sequence may encode (no overlong forms)
+    int pending_ = 0;     // continuation bytes still to come
+};
 
 }  // namespace host

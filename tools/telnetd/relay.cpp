@@ -8,16 +8,14 @@
 #include <chrono>
 #include <string>
 
-#include "tools/telnetd/telnet_link.h"
+#include "tools/common/telnet_filter.h"
 
 namespace tools {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A side stops reading while this much waits for the other side: back-pressure.
-constexpr std::size_t kHighWater = 64 * 1024;
-constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kChunk = TelnetFilter::ChunkLimit;
 // After the client is gone the door runs out on its own; after the door is gone the client
 // gets its last bytes. Neither may hold the server longer than this.
 constexpr auto kWindDown = std::chrono::seconds(10);
@@ -35,10 +33,11 @@ Io ReadSome(int fd, std::string& into) {
     return Io::Closed;
 }
 
-Io WriteSome(int fd, std::string& from) {
-    const ssize_t n = send(fd, from.data(), from.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+Io WriteSome(int fd, ByteQueue& from) {
+    const std::string_view bytes = from.Front();
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
-        from.erase(0, static_cast<std::size_t>(n));
+        from.Consume(static_cast<std::size_t>(n));
         return Io::Data;
     }
     if (errno == EAGAIN || errno == EINTR) return Io::Wait;
@@ -54,7 +53,7 @@ int MillisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_t& stop) {
-    TelnetLink link;
+    TelnetFilter link;
     const int line = door.Line();
     bool clientOpen = true;
     bool doorInputOpen = true;
@@ -63,8 +62,8 @@ void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_
 
     const auto loseClient = [&] {
         clientOpen = false;
-        link.ToClient().clear();
-        link.ToDoor().clear();
+        link.ToPeer().Clear();
+        link.ToDoor().Clear();
         door.CloseInput();
         doorInputOpen = false;
         windDown = Clock::now() + kWindDown;
@@ -76,22 +75,22 @@ void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_
 
         pollfd fds[2] = {{client, 0, 0}, {line, 0, 0}};
         if (clientOpen) {
-            if (link.ToDoor().size() < kHighWater) fds[0].events |= POLLIN;
-            if (!link.ToClient().empty()) fds[0].events |= POLLOUT;
+            if (link.CanTakeFromPeer()) fds[0].events |= POLLIN;
+            if (!link.ToPeer().Empty()) fds[0].events |= POLLOUT;
         }
-        if (link.ToClient().size() < kHighWater) fds[1].events |= POLLIN;
-        if (doorInputOpen && !link.ToDoor().empty()) fds[1].events |= POLLOUT;
+        if (link.CanTakeFromDoor()) fds[1].events |= POLLIN;
+        if (doorInputOpen && !link.ToDoor().Empty()) fds[1].events |= POLLOUT;
         const int timeout =
             windDown == Clock::time_point::max() ? 1000 : MillisecondsUntil(windDown);
         if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
 
         if (clientOpen && (fds[0].revents & POLLOUT) != 0 &&
-            WriteSome(client, link.ToClient()) == Io::Closed) {
+            WriteSome(client, link.ToPeer()) == Io::Closed) {
             loseClient();
         }
         if (clientOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const Io got = ReadSome(client, chunk);
-            if (got == Io::Data) link.FromClient(chunk);
+            if (got == Io::Data) link.FromPeer(chunk);
             if (got == Io::Closed) loseClient();
         }
         if (doorInputOpen && (fds[1].revents & POLLOUT) != 0 &&
@@ -107,11 +106,11 @@ void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_
 
     // The door is done: hand the client what it still has coming, then let it go.
     const auto deadline = Clock::now() + kWindDown;
-    while (clientOpen && !link.ToClient().empty() && Clock::now() < deadline) {
+    while (clientOpen && !link.ToPeer().Empty() && Clock::now() < deadline) {
         pollfd out = {client, POLLOUT, 0};
         if (poll(&out, 1, MillisecondsUntil(deadline)) < 0 && errno != EINTR) return;
         if ((out.revents & (POLLOUT | POLLERR | POLLHUP)) != 0 &&
-            WriteSome(client, link.ToClient()) == Io::Closed) {
+            WriteSome(client, link.ToPeer()) == Io::Closed) {
             return;
         }
     }

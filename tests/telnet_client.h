@@ -1,0 +1,174 @@
+// A telnet client as a person's terminal program is one: it encodes what is typed, decodes
+// what arrives, answers the server's negotiation (naming its terminal when asked, reporting
+// its window size) and notes what the server offered. Every wait is bounded.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+// libtelnet.h uses size_t without declaring it.
+#include <libtelnet.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace toolstest {
+
+class TelnetClient {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // `terminalType` empty: the client refuses to name its terminal. `columns` 0: it refuses
+    // to report its window size.
+    explicit TelnetClient(std::string terminalType = {}, int columns = 0, int rows = 0)
+        : terminalType_(std::move(terminalType)), columns_(columns), rows_(rows) {
+        options_ = {
+            {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+            {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+            {TELNET_TELOPT_TTYPE,
+             static_cast<unsigned char>(terminalType_.empty() ? TELNET_WONT : TELNET_WILL),
+             TELNET_DONT},
+            {TELNET_TELOPT_NAWS,
+             static_cast<unsigned char>(columns_ == 0 ? TELNET_WONT : TELNET_WILL), TELNET_DONT},
+            {-1, 0, 0},
+        };
+        telnet_ = telnet_init(options_.data(), &TelnetClient::OnEvent, 0, this);
+    }
+    ~TelnetClient() {
+        telnet_free(telnet_);
+        if (socket_ >= 0) close(socket_);
+    }
+    TelnetClient(const TelnetClient&) = delete;
+    TelnetClient& operator=(const TelnetClient&) = delete;
+
+    // What the client puts on the wire for `typed`, with 0xFF escaped.
+    std::string Encode(const std::string& typed) {
+        telnet_send(telnet_, typed.data(), typed.size());
+        return std::exchange(wire_, {});
+    }
+    void Decode(const std::string& bytes) { telnet_recv(telnet_, bytes.data(), bytes.size()); }
+    // Answers the client owes after Decode (negotiation, terminal type, window size).
+    std::string TakeAnswers() { return std::exchange(wire_, {}); }
+
+    bool Connect(std::uint16_t port, const char* address = "127.0.0.1") {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        if (inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(port);
+            length = sizeof *v4;
+        } else if (inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(port);
+            length = sizeof *v6;
+        } else {
+            return false;
+        }
+        socket_ = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) == 0;
+    }
+    // Uses a connected socket made elsewhere (a socket pair, say).
+    void Adopt(int socket) { socket_ = socket; }
+    int Socket() const { return socket_; }
+
+    void Type(const std::string& typed) { SendRaw(Encode(typed)); }
+    void SendRaw(const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(socket_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    // Reads until `text` has arrived, the server closes, or `limit` passes.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (data.find(text) == std::string::npos && !closed && Clock::now() < deadline) {
+            ReadSome();
+        }
+        return data.find(text) != std::string::npos;
+    }
+    bool WaitClosed(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!closed && Clock::now() < deadline) ReadSome();
+        return closed;
+    }
+    // Reads whatever comes for `span`.
+    void ReadFor(std::chrono::milliseconds span) {
+        const auto deadline = Clock::now() + span;
+        while (!closed && Clock::now() < deadline) ReadSome();
+    }
+    void HangUp() {
+        if (socket_ >= 0) close(socket_);
+        socket_ = -1;
+    }
+
+    std::string data;
+    std::vector<std::pair<telnet_event_type_t, unsigned char>> negotiation;
+    bool closed = false;
+
+  private:
+    void ReadSome() {
+        pollfd fd = {socket_, POLLIN, 0};
+        if (poll(&fd, 1, 50) <= 0) return;
+        char buffer[4096];
+        const ssize_t n = read(socket_, buffer, sizeof buffer);
+        if (n <= 0) {
+            closed = true;
+            return;
+        }
+        Decode(std::string(buffer, static_cast<std::size_t>(n)));
+        SendRaw(TakeAnswers());
+    }
+
+    static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
+        auto* client = static_cast<TelnetClient*>(self);
+        switch (event->type) {
+            case TELNET_EV_DATA:
+                client->data.append(event->data.buffer, event->data.size);
+                break;
+            case TELNET_EV_SEND:
+                client->wire_.append(event->data.buffer, event->data.size);
+                break;
+            case TELNET_EV_WILL:
+                client->negotiation.emplace_back(event->type, event->neg.telopt);
+                break;
+            case TELNET_EV_DO:
+                client->negotiation.emplace_back(event->type, event->neg.telopt);
+                if (event->neg.telopt == TELNET_TELOPT_NAWS) client->SendWindowSize(telnet);
+                break;
+            case TELNET_EV_TTYPE:
+                if (event->ttype.cmd == TELNET_TTYPE_SEND) {
+                    telnet_ttype_is(telnet, client->terminalType_.c_str());
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void SendWindowSize(telnet_t* telnet) const {
+        const char size[4] = {static_cast<char>(columns_ >> 8), static_cast<char>(columns_ & 0xFF),
+                              static_cast<char>(rows_ >> 8), static_cast<char>(rows_ & 0xFF)};
+        telnet_subnegotiation(telnet, TELNET_TELOPT_NAWS, size, sizeof size);
+    }
+
+    std::string terminalType_;
+    int columns_;
+    int rows_;
+    std::vector<telnet_telopt_t> options_;
+    telnet_t* telnet_;
+    std::string wire_;
+    int socket_ = -1;
+};
+
+}  // namespace toolstest
