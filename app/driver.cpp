@@ -2,7 +2,9 @@
 #include "app/driver.h"
 
 #include "app/config.h"
+#include "app/introduction.h"
 #include "app/menus.h"
+#include "app/title.h"
 #include "door/door_exit.h"
 
 void MervanoMain() {

@@ -1,6 +1,7 @@
 // The introduction: what the directory is, how many listings it holds, go on or quit.
+#include "app/introduction.h"
+
 #include "app/config.h"
-#include "app/driver.h"
 #include "console/line_input.h"
 #include "console/output.h"
 #include "door/time_limit.h"

@@ -22,7 +22,7 @@ using ListingLine = ShortString<79>;
 TextFile ListingFile;
 
 // The text before the first blank, cut to the key width; a line without a blank has none.
-ShortString<KeyWidth> KeyOf(const ListingLine& line) {
+ShortString<KeyWidth> ListingKey(const ListingLine& line) {
     ShortString<KeyWidth> key;
     for (std::size_t i = 0; i < line.Length(); ++i)
         if (line[i] == ' ') {
@@ -117,7 +117,7 @@ void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listing
         readAtOnce = false;
         ListingLine line;
         TextReadLine(ListingFile, line);
-        if (KeyOf(line) != listingName) continue;
+        if (ListingKey(line) != listingName) continue;
         if (!ShowLine(line)) {
             ended = true;
             break;

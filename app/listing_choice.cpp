@@ -1,7 +1,8 @@
 // From a typed listing number to the listing's name and the file that holds it.
+#include "app/listing_choice.h"
+
 #include "app/config.h"
 #include "app/listing.h"
-#include "app/menus.h"
 #include "console/output.h"
 #include "door/status_bar.h"
 #include "door/text_to_number.h"

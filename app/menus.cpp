@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/config.h"
+#include "app/listing_choice.h"
 #include "app/screen_file.h"
 #include "console/line_input.h"
 #include "console/output.h"

@@ -1,7 +1,8 @@
 // The title screen: drop file, port, carrier, and the five-line banner in one of two sets.
+#include "app/title.h"
+
 #include <string_view>
 
-#include "app/driver.h"
 #include "console/output.h"
 #include "door/door_exit.h"
 #include "door/door_info.h"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -48,16 +49,16 @@ class TypingCaller : public Line {
             NextKey();
         } else if (phase_ == Phase::Keys && measuring_ && ch == expected_) {
             const auto host = std::chrono::steady_clock::now() - hostSent_;
-            HostUs.push_back(std::chrono::duration<double, std::micro>(host).count());
-            SimMs.push_back(static_cast<double>(m_.Now() - sentAt_));
+            hostUs.push_back(std::chrono::duration<double, std::micro>(host).count());
+            simMs.push_back(static_cast<double>(m_.Now() - sentAt_));
             measuring_ = false;
             NextKey();
         }
         if (seen_.size() > 4096) seen_.erase(0, seen_.size() - 256);
     }
 
-    std::vector<double> HostUs;
-    std::vector<double> SimMs;
+    std::vector<double> hostUs;
+    std::vector<double> simMs;
 
   private:
     enum class Phase { Intro, Menu, Keys, Done };
@@ -72,12 +73,12 @@ class TypingCaller : public Line {
     // A digit, then a backspace that takes it away again, so the line never fills up;
     // after the last key an empty Enter leaves the menus.
     void NextKey() {
-        if (static_cast<int>(HostUs.size()) == KeysTyped) {
+        if (static_cast<int>(hostUs.size()) == KeysTyped) {
             Send('\r', 0);
             phase_ = Phase::Done;
             return;
         }
-        const std::uint8_t key = HostUs.size() % 2 == 0 ? '1' : 0x08;
+        const std::uint8_t key = hostUs.size() % 2 == 0 ? '1' : 0x08;
         Send(key, std::uniform_int_distribution<std::int64_t>(3, 40)(rng_));
         sentAt_ = releaseAt_;
         expected_ = key;
@@ -99,7 +100,7 @@ class TypingCaller : public Line {
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    const auto at = static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)));
     return v[at];
 }
 
@@ -120,16 +121,16 @@ void BM_UartEchoAtMenuPrompt(benchmark::State& state) {
         m.AddFile("MERVANO.CNF", Dos({"1", "1", "ACME"}));
         m.AddFile("MENU1.ANS", "\x1b[0;1;36;40m 1  Acme Hardware\r\n\x1b[0m");
         benchmark::DoNotOptimize(m.Run(MervanoMain));
-        if (static_cast<int>(caller.HostUs.size()) != KeysTyped) {
+        if (static_cast<int>(caller.hostUs.size()) != KeysTyped) {
             state.SkipWithError("the door did not echo every key");
             return;
         }
-        state.counters["keys"] = static_cast<double>(caller.HostUs.size());
-        state.counters["host_p50_us"] = Percentile(caller.HostUs, 0.50);
-        state.counters["host_p99_us"] = Percentile(caller.HostUs, 0.99);
-        state.counters["sim_p50_ms"] = Percentile(caller.SimMs, 0.50);
-        state.counters["sim_p99_ms"] = Percentile(caller.SimMs, 0.99);
-        state.counters["sim_max_ms"] = Percentile(caller.SimMs, 1.0);
+        state.counters["keys"] = static_cast<double>(caller.hostUs.size());
+        state.counters["host_p50_us"] = Percentile(caller.hostUs, 0.50);
+        state.counters["host_p99_us"] = Percentile(caller.hostUs, 0.99);
+        state.counters["sim_p50_ms"] = Percentile(caller.simMs, 0.50);
+        state.counters["sim_p99_ms"] = Percentile(caller.simMs, 0.99);
+        state.counters["sim_max_ms"] = Percentile(caller.simMs, 1.0);
     }
 }
 BENCHMARK(BM_UartEchoAtMenuPrompt)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ sim::SimLine& Connect(sim::SimMachine& m, Path path) {
 // Keeps captures and the virtual clock bounded over millions of bytes.
 void Housekeep(sim::SimMachine& m, sim::SimLine& line, std::int64_t n) {
     if ((n & 0xFFFF) != 0) return;
-    line.Output.clear();
+    line.output.clear();
     m.SetTime(12, 0, 0);
 }
 

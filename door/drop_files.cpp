@@ -44,7 +44,7 @@ void SetPort(std::int16_t port) {
 }
 
 void SetTimeLimit(std::int16_t minutes) {
-    DoorInfo.TimeLimit = minutes < 5 ? 5 : minutes;
+    DoorInfo.TimeLimit = minutes < 5 ? std::int16_t{5} : minutes;
     DoorInfo.MinutesLeft = DoorInfo.TimeLimit;
 }
 
@@ -93,8 +93,8 @@ void ReadDorinfoGroup() {
 void CommonTail() {
     DoorInfo.CrossesMidnight = false;
     const DosTime now = DosGetTime();
-    DoorInfo.StartHour = static_cast<std::uint16_t>(now.Hour);
-    DoorInfo.StartMinuteOfDay = static_cast<std::int16_t>(now.Hour * 60 + now.Minute);
+    DoorInfo.StartHour = static_cast<std::uint16_t>(now.hour);
+    DoorInfo.StartMinuteOfDay = static_cast<std::int16_t>(now.hour * 60 + now.minute);
     // A limit so long that the end minute would not fit 16 bits ends at the largest minute
     // that does (some 22 days on), rather than wrapping round to an end long past.
     const std::int32_t end = DoorInfo.StartMinuteOfDay + DoorInfo.TimeLimit;

@@ -23,7 +23,7 @@ void StartTimeCount() {
 
 void ShowTimeRemaining() {
     const DosTime now = DosGetTime();
-    const std::int32_t minuteOfDay = now.Hour * 60 + now.Minute;
+    const std::int32_t minuteOfDay = now.hour * 60 + now.minute;
     if (minuteOfDay < LastMinuteOfDay) MinutesBeforeToday += 1440;
     LastMinuteOfDay = minuteOfDay;
     std::int32_t left = DoorInfo.EndMinuteOfDay - (MinutesBeforeToday + minuteOfDay);
@@ -43,7 +43,7 @@ void ShowTimeRemaining() {
 
 std::int32_t SecondsSinceMidnight() {
     const DosTime now = DosGetTime();
-    return static_cast<std::int32_t>(now.Hour) * 3600 + now.Minute * 60 + now.Second;
+    return static_cast<std::int32_t>(now.hour) * 3600 + now.minute * 60 + now.second;
 }
 
 std::int32_t ElapsedSeconds(std::int32_t start, std::int32_t finish) {

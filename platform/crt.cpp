@@ -9,7 +9,7 @@ bool DirectVideo = true;
 void CrtClearScreen() {
     MachineEnter();
     MachineActivity();
-    TheMachine().Screen.CrtClear();
+    TheMachine().screen.CrtClear();
 }
 
 void CrtDelay(unsigned ms) {
@@ -17,21 +17,21 @@ void CrtDelay(unsigned ms) {
     Machine& m = TheMachine();
     // A delay straight after a poll that found nothing paces a wait for input; any other
     // delay is time the program means to spend.
-    const bool waiting = m.IdleRun > 0 && m.QuietPoll;
+    const bool waiting = m.idleRun > 0 && m.quietPoll;
     if (waiting)
-        m.IdleRun = 0;
+        m.idleRun = 0;
     else
         MachineActivity();
     MachineFlush();
     if (waiting)
-        m.Time->WaitingDelay(ms);
+        m.time->WaitingDelay(ms);
     else
-        m.Time->Sleep(ms);
+        m.time->Sleep(ms);
 }
 
 bool CrtKeyPressed() {
     MachineEnter();
-    const bool waiting = TheMachine().Keys->KeyWaiting();
+    const bool waiting = TheMachine().keys->KeyWaiting();
     if (waiting)
         MachineActivity();
     else
@@ -43,11 +43,11 @@ std::uint8_t CrtReadKey() {
     Machine& m = TheMachine();
     for (;;) {
         MachineEnter();
-        if (m.Keys->KeyWaiting()) break;
+        if (m.keys->KeyWaiting()) break;
         MachineIdlePoll();
     }
     MachineActivity();
-    return m.Keys->ReadKey();
+    return m.keys->ReadKey();
 }
 
 void CrtWrite(std::uint8_t ch) {
@@ -56,8 +56,8 @@ void CrtWrite(std::uint8_t ch) {
     Machine& m = TheMachine();
     // Direct video and the BIOS teletype put the same cells on screen; only the teletype
     // is modelled, so the switch changes no cell.
-    m.Screen.CrtOut(ch);
-    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::Crt, ch);
+    m.screen.CrtOut(ch);
+    if (m.console != nullptr) m.console->ConsoleByte(ConsoleChannel::Crt, ch);
 }
 
 void CrtSetDirectVideo(bool on) {

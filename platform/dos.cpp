@@ -21,47 +21,47 @@ int DosOpen(std::string_view name) {
     MachineEnter();
     MachineActivity();
     if (!PlainFileName(name)) return -1;
-    return TheMachine().Files->Open(name);
+    return TheMachine().files->Open(name);
 }
 
 int DosRead(int handle, std::uint8_t* buffer, std::size_t count) {
     MachineEnter();
     MachineActivity();
-    return TheMachine().Files->Read(handle, buffer, count);
+    return TheMachine().files->Read(handle, buffer, count);
 }
 
 void DosClose(int handle) {
     MachineEnter();
-    TheMachine().Files->Close(handle);
+    TheMachine().files->Close(handle);
 }
 
 void DosConsoleOut(std::uint8_t ch) {
     MachineEnter();
     MachineActivity();
     Machine& m = TheMachine();
-    m.Screen.AnsiOut(ch);
-    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::Dos, ch);
+    m.screen.AnsiOut(ch);
+    if (m.console != nullptr) m.console->ConsoleByte(ConsoleChannel::Dos, ch);
 }
 
 DosTime DosGetTime() {
     MachineEnter();
-    constexpr std::int64_t Day = 86400000;
-    std::int64_t ms = TheMachine().Time->NowMs() % Day;
-    if (ms < 0) ms += Day;
+    constexpr std::int64_t day = 86400000;
+    std::int64_t ms = TheMachine().time->NowMs() % day;
+    if (ms < 0) ms += day;
     DosTime t;
-    t.Hour = static_cast<int>(ms / 3600000);
-    t.Minute = static_cast<int>(ms / 60000 % 60);
-    t.Second = static_cast<int>(ms / 1000 % 60);
-    t.Hundredths = static_cast<int>(ms / 10 % 100);
+    t.hour = static_cast<int>(ms / 3600000);
+    t.minute = static_cast<int>(ms / 60000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.hundredths = static_cast<int>(ms / 10 % 100);
     return t;
 }
 
 InterruptHandler DosGetVector(std::uint8_t vector) {
     MachineEnter();
-    return TheMachine().Vectors[vector];
+    return TheMachine().vectors[vector];
 }
 
 void DosSetVector(std::uint8_t vector, InterruptHandler handler) {
     MachineEnter();
-    TheMachine().Vectors[vector] = handler;
+    TheMachine().vectors[vector] = handler;
 }

@@ -18,10 +18,10 @@ void DosClose(int handle);
 void DosConsoleOut(std::uint8_t ch);
 
 struct DosTime {
-    int Hour;
-    int Minute;
-    int Second;
-    int Hundredths;
+    int hour;
+    int minute;
+    int second;
+    int hundredths;
 };
 DosTime DosGetTime();
 

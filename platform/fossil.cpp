@@ -14,7 +14,7 @@ constexpr std::uint8_t StatusCarrier = 0x80;    // AL bit 7
 
 Line* PortLine(std::uint16_t dx) {
     if (dx >= 4) return nullptr;
-    return TheMachine().Fossil[dx].Attached;
+    return TheMachine().fossil[dx].attached;
 }
 
 std::uint16_t Status(Line& line) {
@@ -42,8 +42,8 @@ std::uint8_t Receive(Line& line) {
 void WriteLocal(std::uint8_t ch) {
     Machine& m = TheMachine();
     MachineActivity();
-    m.Screen.AnsiOut(ch);
-    if (m.Console != nullptr) m.Console->ConsoleByte(ConsoleChannel::FossilLocal, ch);
+    m.screen.AnsiOut(ch);
+    if (m.console != nullptr) m.console->ConsoleByte(ConsoleChannel::FossilLocal, ch);
 }
 
 std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
@@ -52,8 +52,8 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
     const auto al = static_cast<std::uint8_t>(ax & 0xFF);
     if (function == FossilWriteLocal) {
         // Function 13h takes no port: it answers whenever any port has a driver.
-        for (const FossilPortState& port : m.Fossil) {
-            if (port.Attached != nullptr) {
+        for (const FossilPortState& port : m.fossil) {
+            if (port.attached != nullptr) {
                 WriteLocal(al);
                 return ax;
             }
@@ -72,12 +72,12 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
         case FossilStatus:
             return Status(*line);
         case FossilInitialise:
-            m.Fossil[dx].Initialised = true;
+            m.fossil[dx].initialised = true;
             line->SetModemControl(true, true);
-            if (m.Host != nullptr) m.Host->PortTaken(dx);
+            if (m.hooks != nullptr) m.hooks->PortTaken(dx);
             return FossilSignature;
         case FossilDeinitialise:
-            m.Fossil[dx].Initialised = false;
+            m.fossil[dx].initialised = false;
             line->Flush();
             return ax;
         case FossilPurgeOutput:
@@ -95,6 +95,6 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
 std::uint16_t Int14(std::uint16_t ax, std::uint16_t dx) {
     MachineEnter();
     const std::uint16_t result = Driver(ax, dx);
-    if (FossilTrace* trace = TheMachine().Trace) trace->Call(ax, dx, result);
+    if (FossilTrace* trace = TheMachine().trace) trace->Call(ax, dx, result);
     return result;
 }

@@ -20,36 +20,36 @@ void InstallMachine(Machine* machine) {
 
 void MachineEnter() {
     Machine& m = TheMachine();
-    if (m.Host != nullptr) m.Host->Poll();
-    if (m.Hw == nullptr) return;
-    m.ServedAtEnter = m.Hw->Served();
+    if (m.hooks != nullptr) m.hooks->Poll();
+    if (m.hw == nullptr) return;
+    m.servedAtEnter = m.hw->Served();
     HardwareService(m);
     // An interrupt is something coming in: whatever the program waited for may be here.
-    if (m.Hw->Served() != m.ServedAtEnter) m.Time->Busy();
+    if (m.hw->Served() != m.servedAtEnter) m.time->Busy();
 }
 
 void MachineIdlePoll() {
     Machine& m = TheMachine();
-    m.QuietPoll = m.Hw == nullptr || m.Hw->Served() == m.ServedAtEnter;
+    m.quietPoll = m.hw == nullptr || m.hw->Served() == m.servedAtEnter;
     // One or two empty polls are the program looking: a wait paced by delays ends on one
     // poll and the next wait starts with another, microseconds apart on a PC. Three in a
     // row with nothing between them is the program waiting.
-    if (++m.IdleRun >= 3) {
+    if (++m.idleRun >= 3) {
         MachineFlush();
-        m.Time->Idle();
+        m.time->Idle();
     }
 }
 
 void MachineActivity() {
     Machine& m = TheMachine();
-    m.IdleRun = 0;
-    m.QuietPoll = false;
-    m.Time->Busy();
+    m.idleRun = 0;
+    m.quietPoll = false;
+    m.time->Busy();
 }
 
 void MachineFlush() {
     Machine& m = TheMachine();
-    for (FossilPortState& port : m.Fossil)
-        if (port.Attached != nullptr) port.Attached->Flush();
-    if (m.Host != nullptr) m.Host->Flush();
+    for (FossilPortState& port : m.fossil)
+        if (port.attached != nullptr) port.attached->Flush();
+    if (m.hooks != nullptr) m.hooks->Flush();
 }

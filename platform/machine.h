@@ -103,28 +103,28 @@ class FossilTrace {
 class Hardware;  // the I/O port bus with the UART and 8259 models (platform/hw)
 
 struct FossilPortState {
-    Line* Attached = nullptr;  // nullptr: no driver resident for this port index
-    bool Initialised = false;
+    Line* attached = nullptr;  // nullptr: no driver resident for this port index
+    bool initialised = false;
 };
 
 struct Machine {
-    Clock* Time = nullptr;
-    Keyboard* Keys = nullptr;
-    FileStore* Files = nullptr;
-    ConsoleSink* Console = nullptr;  // may be nullptr
-    HostHooks* Host = nullptr;       // may be nullptr
-    Hardware* Hw = nullptr;          // nullptr: no UART at any COM address
-    FossilTrace* Trace = nullptr;    // may be nullptr
-    LocalScreen Screen;
-    FossilPortState Fossil[4];
-    InterruptHandler Vectors[256] = {};
+    Clock* time = nullptr;
+    Keyboard* keys = nullptr;
+    FileStore* files = nullptr;
+    ConsoleSink* console = nullptr;  // may be nullptr
+    HostHooks* hooks = nullptr;      // may be nullptr
+    Hardware* hw = nullptr;          // nullptr: no UART at any COM address
+    FossilTrace* trace = nullptr;    // may be nullptr
+    LocalScreen screen;
+    FossilPortState fossil[4];
+    InterruptHandler vectors[256] = {};
 
     // Consecutive polls that found nothing, with nothing else in between.
-    int IdleRun = 0;
+    int idleRun = 0;
     // The last empty poll served no interrupt either (nothing came during it).
-    bool QuietPoll = false;
+    bool quietPoll = false;
     // Interrupts served when the current platform call began.
-    std::uint64_t ServedAtEnter = 0;
+    std::uint64_t servedAtEnter = 0;
 };
 
 // The machine the platform functions act on; set by main or by a test fixture.

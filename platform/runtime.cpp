@@ -11,8 +11,8 @@ namespace {
 
 // Unwinds the program to the end-of-program sequence.
 struct ProgramHalt {
-    std::uint8_t ExitCode;
-    std::uint16_t ErrorCode;  // 0: a plain halt
+    std::uint8_t exitCode;
+    std::uint16_t errorCode;  // 0: a plain halt
 };
 
 bool Ending = false;
@@ -57,42 +57,42 @@ int RunProgram(void (*body)()) {
             end = h;
         }
     }
-    if (end.ErrorCode != 0) ReportError(end.ErrorCode);
+    if (end.errorCode != 0) ReportError(end.errorCode);
     MachineFlush();
     Ending = false;
-    return end.ExitCode;
+    return end.exitCode;
 }
 
 namespace {
 
 // Fills the buffer when it is used up; a failed read after the open is fatal.
 bool Fill(TextFile& f) {
-    if (f.Position < f.Count) return true;
-    if (f.AtPhysicalEnd) return false;
-    const int n = DosRead(f.Handle, f.Buffer, TextFile::BufferSize);
+    if (f.position < f.count) return true;
+    if (f.atPhysicalEnd) return false;
+    const int n = DosRead(f.handle, f.buffer, TextFile::BufferSize);
     if (n < 0) RunError(ErrorDiskRead);
-    f.Position = 0;
-    f.Count = static_cast<std::uint16_t>(n);
-    if (n == 0) f.AtPhysicalEnd = true;
+    f.position = 0;
+    f.count = static_cast<std::uint16_t>(n);
+    if (n == 0) f.atPhysicalEnd = true;
     return n > 0;
 }
 
 void RequireOpen(const TextFile& f) {
-    if (!f.IsOpen) RunError(ErrorFileNotOpen);
+    if (!f.isOpen) RunError(ErrorFileNotOpen);
 }
 
 // The next byte without taking it; -1 at the end of the file (Ctrl-Z included).
 int Peek(TextFile& f) {
     if (!Fill(f)) return -1;
-    const std::uint8_t b = f.Buffer[f.Position];
+    const std::uint8_t b = f.buffer[f.position];
     return b == 0x1A ? -1 : b;
 }
 
 // The length of the run of line bytes at the buffer position: up to a CR, a Ctrl-Z or the
 // end of what the buffer holds. Lines are found a buffer at a time, not a byte at a time.
 std::size_t LineRun(const TextFile& f) {
-    const std::uint8_t* at = f.Buffer + f.Position;
-    std::size_t run = static_cast<std::size_t>(f.Count - f.Position);
+    const std::uint8_t* at = f.buffer + f.position;
+    std::size_t run = static_cast<std::size_t>(f.count - f.position);
     if (const void* cr = std::memchr(at, 0x0D, run))
         run = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - at);
     if (const void* end = std::memchr(at, 0x1A, run))
@@ -104,11 +104,11 @@ std::size_t LineRun(const TextFile& f) {
 void SkipLineEnd(TextFile& f) {
     while (Fill(f)) {
         const std::size_t run = LineRun(f);
-        f.Position = static_cast<std::uint16_t>(f.Position + run);
-        if (f.Position == f.Count) continue;
-        if (f.Buffer[f.Position] == 0x1A) return;  // the end of the file stays
-        ++f.Position;
-        if (Peek(f) == 0x0A) ++f.Position;
+        f.position = static_cast<std::uint16_t>(f.position + run);
+        if (f.position == f.count) continue;
+        if (f.buffer[f.position] == 0x1A) return;  // the end of the file stays
+        ++f.position;
+        if (Peek(f) == 0x0A) ++f.position;
         return;
     }
 }
@@ -116,20 +116,20 @@ void SkipLineEnd(TextFile& f) {
 }  // namespace
 
 bool TextOpen(TextFile& f, std::string_view name) {
-    f.IsOpen = false;
-    f.Handle = DosOpen(name);
-    if (f.Handle < 0) return false;
-    f.IsOpen = true;
-    f.AtPhysicalEnd = false;
-    f.Position = 0;
-    f.Count = 0;
+    f.isOpen = false;
+    f.handle = DosOpen(name);
+    if (f.handle < 0) return false;
+    f.isOpen = true;
+    f.atPhysicalEnd = false;
+    f.position = 0;
+    f.count = 0;
     return true;
 }
 
 void TextClose(TextFile& f) {
-    if (f.IsOpen) DosClose(f.Handle);
-    f.IsOpen = false;
-    f.Handle = -1;
+    if (f.isOpen) DosClose(f.handle);
+    f.isOpen = false;
+    f.handle = -1;
 }
 
 bool TextEof(TextFile& f) {
@@ -143,10 +143,10 @@ std::size_t TextReadLine(TextFile& f, std::uint8_t* dest, std::size_t max) {
     while (n < max && Fill(f)) {
         const std::size_t run = LineRun(f);
         const std::size_t take = run < max - n ? run : max - n;
-        std::memcpy(dest + n, f.Buffer + f.Position, take);
+        std::memcpy(dest + n, f.buffer + f.position, take);
         n += take;
-        f.Position = static_cast<std::uint16_t>(f.Position + take);
-        if (f.Position < f.Count) break;  // at the line's end, or the field is full
+        f.position = static_cast<std::uint16_t>(f.position + take);
+        if (f.position < f.count) break;  // at the line's end, or the field is full
     }
     SkipLineEnd(f);
     return n;
@@ -156,20 +156,20 @@ std::uint8_t TextReadByte(TextFile& f) {
     RequireOpen(f);
     const int c = Peek(f);
     if (c < 0) return 0x1A;
-    ++f.Position;
+    ++f.position;
     return static_cast<std::uint8_t>(c);
 }
 
 std::int32_t TextReadNumberToken(TextFile& f) {
     RequireOpen(f);
     int c;
-    while ((c = Peek(f)) >= 0 && c <= 0x20) ++f.Position;
+    while ((c = Peek(f)) >= 0 && c <= 0x20) ++f.position;
     if (c < 0) return 0;
     char token[32];
     std::size_t n = 0;
     while (n < sizeof token && (c = Peek(f)) > 0x20) {
         token[n++] = static_cast<char>(c);
-        ++f.Position;
+        ++f.position;
     }
     std::int32_t value = 0;
     if (!ParseNumber(std::string_view(token, n), value)) RunError(ErrorInvalidNumber);

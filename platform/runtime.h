@@ -38,12 +38,12 @@ bool ProgramEnding();
 // the CR belongs to the line end; a Ctrl-Z or the physical end ends the file.
 struct TextFile {
     static constexpr std::size_t BufferSize = 8192;
-    int Handle = -1;
-    bool IsOpen = false;
-    bool AtPhysicalEnd = false;
-    std::uint16_t Position = 0;
-    std::uint16_t Count = 0;
-    std::uint8_t Buffer[BufferSize];
+    int handle = -1;
+    bool isOpen = false;
+    bool atPhysicalEnd = false;
+    std::uint16_t position = 0;
+    std::uint16_t count = 0;
+    std::uint8_t buffer[BufferSize];
 };
 
 // Opens a file of the current directory; false when it cannot be opened.

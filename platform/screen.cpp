@@ -42,13 +42,13 @@ std::uint8_t LocalScreen::Read(std::uint16_t segment, std::uint16_t offset) cons
 void LocalScreen::Write(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     if (segment == BiosDataSegment) {
         if (offset < sizeof bios_) bios_[offset] = value;
-        ++Version;
+        ++version;
         return;
     }
     std::uint8_t* mem = Segment(segment);
     if (mem == nullptr || offset >= SegmentBytes) return;
     mem[offset] = value;
-    ++Version;
+    ++version;
 }
 
 std::uint8_t LocalScreen::VideoMode() const {
@@ -57,7 +57,7 @@ std::uint8_t LocalScreen::VideoMode() const {
 
 void LocalScreen::SetVideoMode(std::uint8_t mode) {
     bios_[BiosVideoModeOffset] = mode;
-    ++Version;
+    ++version;
 }
 
 std::uint16_t LocalScreen::ActiveSegment() const {
@@ -85,56 +85,56 @@ void LocalScreen::ClearRegion(int fromRow, int fromColumn, int toRow, int toColu
         const int last = r == toRow ? toColumn : Columns - 1;
         for (int c = first; c <= last; ++c) Put(r, c, Blank, attr);
     }
-    ++Version;
+    ++version;
 }
 
 void LocalScreen::ScrollUp() {
     std::uint8_t* mem = Segment(ActiveSegment());
-    std::memmove(mem, mem + RowBytes, static_cast<std::size_t>((Rows - 1) * RowBytes));
+    std::memmove(mem, mem + RowBytes, std::size_t{Rows - 1} * RowBytes);
     // The BIOS fills the new bottom row with the attribute of the cell at the cursor.
-    const std::uint8_t attr = mem[(Rows - 1) * RowBytes + CursorColumn * 2 + 1];
+    const std::uint8_t attr = mem[(Rows - 1) * RowBytes + cursorColumn * 2 + 1];
     for (int c = 0; c < Columns; ++c) Put(Rows - 1, c, Blank, attr);
 }
 
 void LocalScreen::Teletype(std::uint8_t ch, std::uint8_t attr) {
     switch (ch) {
         case 0x07:
-            ++Bells;
+            ++bells;
             break;
         case 0x08:
-            if (CursorColumn > 0) --CursorColumn;
+            if (cursorColumn > 0) --cursorColumn;
             break;
         case 0x0D:
-            CursorColumn = 0;
+            cursorColumn = 0;
             break;
         case 0x0A:
-            if (CursorRow == Rows - 1)
+            if (cursorRow == Rows - 1)
                 ScrollUp();
             else
-                ++CursorRow;
+                ++cursorRow;
             break;
         default:
-            Put(CursorRow, CursorColumn, ch, attr);
-            if (++CursorColumn == Columns) {
-                CursorColumn = 0;
-                if (CursorRow == Rows - 1)
+            Put(cursorRow, cursorColumn, ch, attr);
+            if (++cursorColumn == Columns) {
+                cursorColumn = 0;
+                if (cursorRow == Rows - 1)
                     ScrollUp();
                 else
-                    ++CursorRow;
+                    ++cursorRow;
             }
             break;
     }
-    ++Version;
+    ++version;
 }
 
 void LocalScreen::CrtClear() {
-    ClearRegion(0, 0, Rows - 1, Columns - 1, TextAttr);
-    CursorRow = 0;
-    CursorColumn = 0;
+    ClearRegion(0, 0, Rows - 1, Columns - 1, textAttr);
+    cursorRow = 0;
+    cursorColumn = 0;
 }
 
 void LocalScreen::CrtOut(std::uint8_t ch) {
-    Teletype(ch, TextAttr);
+    Teletype(ch, textAttr);
 }
 
 void LocalScreen::AnsiOut(std::uint8_t ch) {
@@ -145,7 +145,7 @@ void LocalScreen::AnsiOut(std::uint8_t ch) {
             } else if (ch == 0x09) {
                 // The console device expands a tab to the next multiple of eight columns.
                 do Teletype(Blank, ansiAttr_);
-                while (CursorColumn % 8 != 0);
+                while (cursorColumn % 8 != 0);
             } else {
                 Teletype(ch, ansiAttr_);
             }
@@ -191,40 +191,40 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
     switch (final) {
         case 'H':
         case 'f':
-            CursorRow = clampRow(param(0, 1) - 1);
-            CursorColumn = clampColumn(param(1, 1) - 1);
+            cursorRow = clampRow(param(0, 1) - 1);
+            cursorColumn = clampColumn(param(1, 1) - 1);
             break;
         case 'A':
-            CursorRow = clampRow(CursorRow - param(0, 1));
+            cursorRow = clampRow(cursorRow - param(0, 1));
             break;
         case 'B':
-            CursorRow = clampRow(CursorRow + param(0, 1));
+            cursorRow = clampRow(cursorRow + param(0, 1));
             break;
         case 'C':
-            CursorColumn = clampColumn(CursorColumn + param(0, 1));
+            cursorColumn = clampColumn(cursorColumn + param(0, 1));
             break;
         case 'D':
-            CursorColumn = clampColumn(CursorColumn - param(0, 1));
+            cursorColumn = clampColumn(cursorColumn - param(0, 1));
             break;
         case 'J':
             if (param(0, 0) == 2) {
                 ClearRegion(0, 0, Rows - 1, Columns - 1, ansiAttr_);
-                CursorRow = 0;
-                CursorColumn = 0;
+                cursorRow = 0;
+                cursorColumn = 0;
             } else {
-                ClearRegion(CursorRow, CursorColumn, Rows - 1, Columns - 1, ansiAttr_);
+                ClearRegion(cursorRow, cursorColumn, Rows - 1, Columns - 1, ansiAttr_);
             }
             break;
         case 'K':
-            ClearRegion(CursorRow, CursorColumn, CursorRow, Columns - 1, ansiAttr_);
+            ClearRegion(cursorRow, cursorColumn, cursorRow, Columns - 1, ansiAttr_);
             break;
         case 's':
-            savedRow_ = CursorRow;
-            savedColumn_ = CursorColumn;
+            savedRow_ = cursorRow;
+            savedColumn_ = cursorColumn;
             break;
         case 'u':
-            CursorRow = savedRow_;
-            CursorColumn = savedColumn_;
+            cursorRow = savedRow_;
+            cursorColumn = savedColumn_;
             break;
         case 'm':
             for (int i = 0; i < (count == 0 ? 1 : count); ++i) {
@@ -248,5 +248,5 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
         default:
             break;  // other sequences are taken and have no effect
     }
-    ++Version;
+    ++version;
 }

@@ -33,12 +33,12 @@ class LocalScreen {
     // DOS console output through the ANSI console driver (cursor moves, erase, SGR).
     void AnsiOut(std::uint8_t ch);
 
-    std::uint8_t TextAttr = 0x07;  // the console library's attribute
-    int CursorRow = 0;
-    int CursorColumn = 0;
-    int Bells = 0;
+    std::uint8_t textAttr = 0x07;  // the console library's attribute
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    int bells = 0;
     // Bumped at every change of what the screen shows, so a host can repaint by difference.
-    std::uint64_t Version = 0;
+    std::uint64_t version = 0;
 
   private:
     std::uint8_t bios_[256];

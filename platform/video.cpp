@@ -3,9 +3,9 @@
 #include "platform/machine.h"
 
 std::uint8_t MemRead(std::uint16_t segment, std::uint16_t offset) {
-    return TheMachine().Screen.Read(segment, offset);
+    return TheMachine().screen.Read(segment, offset);
 }
 
 void MemWrite(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-    TheMachine().Screen.Write(segment, offset, value);
+    TheMachine().screen.Write(segment, offset, value);
 }

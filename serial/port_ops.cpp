@@ -4,7 +4,7 @@
 #include "serial/port_ops.h"
 
 #include "door/door_info.h"
-#include "platform/hw.h"
+#include "platform/cpu.h"
 #include "serial/fossil_calls.h"
 #include "serial/port_state.h"
 

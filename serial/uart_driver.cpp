@@ -3,8 +3,8 @@
 #include "serial/uart_driver.h"
 
 #include "door/door_info.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
-#include "platform/hw.h"
 #include "serial/port_ops.h"
 #include "serial/port_state.h"
 

@@ -63,34 +63,34 @@ TEST(Listing, ShowsOnlyTheWantedListingInColourUpToItsEnd) {
     Leave(s);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_TRUE(s.m.ScriptDone());
-    const std::string W = Colour('W');
-    EXPECT_EQ(ListingPart(s), AnsiClear + Colour('Y') + W + Colour('Y') + "Acme Widgets\r\n" + W +
-                                  "12 Main Street\r\n" + W + "    \r\n" + W + "  \r\n" +
+    const std::string w = Colour('W');
+    EXPECT_EQ(ListingPart(s), AnsiClear + Colour('Y') + w + Colour('Y') + "Acme Widgets\r\n" + w +
+                                  "12 Main Street\r\n" + w + "    \r\n" + w + "  \r\n" +
                                   Colour('Y') + TimeLine + Colour('G') + EndPrompt + "\r\r\n");
 }
 
 TEST(Listing, MarkersAndKeys) {
-    const std::string W = Colour('W');
+    const std::string w = Colour('W');
     struct Case {
         const char* what;
         std::string name;
         std::string line;
         std::string sent;  // between the browser's yellow and the closing steps
     } cases[] = {
-        {"yellow", "ACME", ListingLine("ACME", 'Y', "text"), W + Colour('Y') + "text\r\n"},
-        {"blue", "ACME", ListingLine("ACME", 'B', "text"), W + Colour('B') + "text\r\n"},
-        {"red", "ACME", ListingLine("ACME", 'R', "text"), W + Colour('R') + "text\r\n"},
-        {"lower-case y is plain", "ACME", ListingLine("ACME", 'y', "text"), W + "text\r\n"},
-        {"blank marker", "ACME", ListingLine("ACME", ' ', "text"), W + "text\r\n"},
-        {"other marker", "ACME", ListingLine("ACME", '#', "text"), W + "text\r\n"},
-        {"star", "ACME", ListingLine("ACME", '*', "any text"), W + "    \r\n"},
-        {"dash shows nothing", "ACME", ListingLine("ACME", '-', "any text"), W},
-        {"ten characters: no marker, no text", "ACME", "ACME      ", W + "\r\n"},
-        {"marker and no text", "ACME", ListingLine("ACME", 'G', ""), W + Colour('G') + "\r\n"},
+        {"yellow", "ACME", ListingLine("ACME", 'Y', "text"), w + Colour('Y') + "text\r\n"},
+        {"blue", "ACME", ListingLine("ACME", 'B', "text"), w + Colour('B') + "text\r\n"},
+        {"red", "ACME", ListingLine("ACME", 'R', "text"), w + Colour('R') + "text\r\n"},
+        {"lower-case y is plain", "ACME", ListingLine("ACME", 'y', "text"), w + "text\r\n"},
+        {"blank marker", "ACME", ListingLine("ACME", ' ', "text"), w + "text\r\n"},
+        {"other marker", "ACME", ListingLine("ACME", '#', "text"), w + "text\r\n"},
+        {"star", "ACME", ListingLine("ACME", '*', "any text"), w + "    \r\n"},
+        {"dash shows nothing", "ACME", ListingLine("ACME", '-', "any text"), w},
+        {"ten characters: no marker, no text", "ACME", "ACME      ", w + "\r\n"},
+        {"marker and no text", "ACME", ListingLine("ACME", 'G', ""), w + Colour('G') + "\r\n"},
         {"text cut at column 79", "ACME", ListingLine("ACME", ' ', Repeat('x', 70)),
-         W + Repeat('x', 63) + "\r\n"},
+         w + Repeat('x', 63) + "\r\n"},
         {"sixteen-character key compared as fourteen", "ACMEWIDGETSCOR", "ACMEWIDGETSCORPX Widgets",
-         W + " Widgets\r\n"},
+         w + " Widgets\r\n"},
         {"case matters", "Acme", ListingLine("ACME", 'Y', "text"), ""},
         {"no blank, no key", "ACME", "ACME", ""},
         {"leading blank, no key", "ACME", " ACME          Ytext", ""},
@@ -230,6 +230,7 @@ TEST(Listing, LostCarrierAtAPauseShowsOneMoreLine) {
 TEST(Listing, ReadErrorEndsTheDoorQuietly) {
     Session s(Mode::FossilPlain);
     std::vector<std::string> lines;
+    lines.reserve(301);
     for (int n = 0; n < 300; ++n) lines.push_back(ListingLine("BOLT", ' ', "filler line"));
     lines.push_back(ListingLine("ACME", ' ', "beyond the failing read"));
     PickListing(s, "ACME", DosText(lines));

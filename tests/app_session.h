@@ -116,7 +116,7 @@ inline std::string Config(int listings, int pages, std::initializer_list<std::st
 
 // One session of the door; the script is added with m's Expect, Type ... before Run.
 struct Session {
-    explicit Session(Mode mode) : Kind(mode) {
+    explicit Session(Mode mode) : kind(mode) {
         ResetProgramState();
         m.AddFile("DOOR.SYS", DoorSys(mode));
         if (!IsLocal(mode)) m.AttachFossilCaller(0);
@@ -124,14 +124,14 @@ struct Session {
 
     // A caller's answer: typed on the line, or pressed at the local keyboard.
     Session& Answer(const std::string& keys) {
-        if (IsLocal(Kind))
+        if (IsLocal(kind))
             m.Press(keys);
         else
             m.Type(keys);
         return *this;
     }
     Session& Expect(const std::string& text) {
-        if (IsLocal(Kind))
+        if (IsLocal(kind))
             m.ExpectLocal(text);
         else
             m.Expect(text);
@@ -142,10 +142,10 @@ struct Session {
 
     int Run() { return m.Run(MervanoMain); }
     // What the caller received, or the local console stream in a local run.
-    std::string Output() const { return IsLocal(Kind) ? m.ConsoleOutput() : m.LineOutput(0); }
+    std::string Output() const { return IsLocal(kind) ? m.ConsoleOutput() : m.LineOutput(0); }
 
     sim::SimMachine m;
-    Mode Kind;
+    Mode kind;
 };
 
 }  // namespace apptest

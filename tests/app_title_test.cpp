@@ -146,7 +146,7 @@ TEST(TitleScreen, LocalRunShowsEverythingLocallyAndNothingOnAPort) {
     s.Expect(IntroPrompt).Answer("q");
     EXPECT_EQ(s.Run(), 0);
     EXPECT_TRUE(s.m.ScriptDone());
-    EXPECT_TRUE(idle.Output.empty());
+    EXPECT_TRUE(idle.output.empty());
     EXPECT_EQ(s.m.CountFossilCalls(FossilTransmit), 0);
     EXPECT_NE(s.m.ConsoleOutput(ConsoleChannel::Dos).find(DosText(AnsiBanner())),
               std::string::npos);

@@ -91,14 +91,14 @@ class Door {
 inline std::string FossilBytes(const sim::SimMachine& m, std::uint8_t function) {
     std::string bytes;
     for (const sim::FossilCallRecord& call : m.FossilCalls())
-        if (call.Function() == function) bytes.push_back(static_cast<char>(call.Ax & 0xFF));
+        if (call.Function() == function) bytes.push_back(static_cast<char>(call.ax & 0xFF));
     return bytes;
 }
 
 // True when every call of the function carried this DX.
 inline bool AllCallsOnPort(const sim::SimMachine& m, std::uint8_t function, std::uint16_t dx) {
     for (const sim::FossilCallRecord& call : m.FossilCalls())
-        if (call.Function() == function && call.Dx != dx) return false;
+        if (call.Function() == function && call.dx != dx) return false;
     return true;
 }
 

@@ -45,27 +45,27 @@ void ReadWithDoorExit() {
 class DropFileTest : public DoorTest {
   protected:
     void ReadDoorSysText(const std::string& text) {
-        m.AddFile("DOOR.SYS", text);
+        m_.AddFile("DOOR.SYS", text);
         ReadDoorSys();
     }
     void ReadDorinfoText(const std::string& text) {
-        m.AddFile("DORINFO.DEF", text);
+        m_.AddFile("DORINFO.DEF", text);
         ReadDoorSys();
     }
     // A drop file that ends the program: through DoorExit, with 0, before anything shows.
     void ExpectFatal(const std::string& what) {
         Reached = false;
-        EXPECT_EQ(m.Run(ReadWithDoorExit), 0) << what;
+        EXPECT_EQ(m_.Run(ReadWithDoorExit), 0) << what;
         EXPECT_FALSE(Reached) << what;
-        EXPECT_EQ(m.ConsoleOutput(), "") << what;
-        EXPECT_EQ(m.LineOutput(), "") << what;
-        EXPECT_EQ(m.CountFossilCalls(FossilInitialise), 0) << what;
+        EXPECT_EQ(m_.ConsoleOutput(), "") << what;
+        EXPECT_EQ(m_.LineOutput(), "") << what;
+        EXPECT_EQ(m_.CountFossilCalls(FossilInitialise), 0) << what;
         EXPECT_EQ(ExitHook, nullptr) << what;
     }
 };
 
 TEST_F(DropFileTest, DoorSysForAFossilCaller) {
-    m.AttachFossilCaller(1);
+    m_.AttachFossilCaller(1);
     DoorInfo.FossilActive = true;  // cleared before the file is read
     DoorSysLines lines;
     lines.graphics = "M";
@@ -81,10 +81,10 @@ TEST_F(DropFileTest, DoorSysForAFossilCaller) {
     EXPECT_TRUE(DoorInfo.HotKeys);
     EXPECT_TRUE(DoorInfo.FossilActive);
     EXPECT_FALSE(CrtDirectVideo());
-    EXPECT_EQ(CallPorts(m, FossilInitialise), std::vector<std::uint16_t>{1});
-    EXPECT_EQ(m.FossilCalls().size(), 1u);
-    EXPECT_EQ(m.LineOutput(), "");
-    EXPECT_EQ(m.ConsoleOutput(), "");
+    EXPECT_EQ(CallPorts(m_, FossilInitialise), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(m_.FossilCalls().size(), 1u);
+    EXPECT_EQ(m_.LineOutput(), "");
+    EXPECT_EQ(m_.ConsoleOutput(), "");
 }
 
 TEST_F(DropFileTest, ModeIsLocalFossilOrWaitingForTheUart) {
@@ -246,7 +246,7 @@ TEST_F(DropFileTest, EmptyDoorSysKeepsTheStartValues) {
     EXPECT_EQ(DoorInfo.MinutesLeft, 0);
     EXPECT_TRUE(DoorInfo.AnsiMode);
     EXPECT_TRUE(DoorInfo.HotKeys);
-    EXPECT_EQ(CallPorts(m, FossilInitialise), std::vector<std::uint16_t>{0});
+    EXPECT_EQ(CallPorts(m_, FossilInitialise), std::vector<std::uint16_t>{0});
 }
 
 TEST_F(DropFileTest, LineFeedsAloneMakeOneLongLine) {
@@ -258,7 +258,7 @@ TEST_F(DropFileTest, LineFeedsAloneMakeOneLongLine) {
 }
 
 TEST_F(DropFileTest, DoorSysIsPreferredAndDorinfoTakenOnlyWithoutIt) {
-    m.AddFile("DORINFO.DEF", Text(Dorinfo()));
+    m_.AddFile("DORINFO.DEF", Text(Dorinfo()));
     ReadDoorSysText(DoorSysLines{}.Text());
     EXPECT_EQ(DoorInfo.CallerName, "JOHN CALLER");
 
@@ -270,7 +270,7 @@ TEST_F(DropFileTest, DoorSysIsPreferredAndDorinfoTakenOnlyWithoutIt) {
 }
 
 TEST_F(DropFileTest, DorinfoForAFossilCaller) {
-    m.AttachFossilCaller(1);
+    m_.AttachFossilCaller(1);
     ReadDorinfoText(Text(Dorinfo()));
     EXPECT_EQ(DoorInfo.CallerName, "JOHN SMITH");
     EXPECT_EQ(DoorInfo.PortNumber, 2);
@@ -283,7 +283,7 @@ TEST_F(DropFileTest, DorinfoForAFossilCaller) {
     EXPECT_TRUE(DoorInfo.FossilActive);
     EXPECT_FALSE(DoorInfo.LocalMode);
     EXPECT_FALSE(CrtDirectVideo());
-    EXPECT_EQ(CallPorts(m, FossilInitialise), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(CallPorts(m_, FossilInitialise), std::vector<std::uint16_t>{1});
 }
 
 TEST_F(DropFileTest, DorinfoPortFromTheFourthCharacter) {
@@ -447,14 +447,14 @@ TEST_F(DropFileTest, FatalDropFilesEndTheProgramQuietlyWithZero) {
 
 TEST_F(DropFileTest, FatalEndsAreRealRunTimeErrorsUnderneath) {
     // Without the door's exit in the hook the run time reports them.
-    EXPECT_EQ(m.Run([] { ReadDoorSys(); }), ErrorFileNotOpen);
-    EXPECT_EQ(m.ConsoleOutput().find("Runtime error 103"), 0u);
+    EXPECT_EQ(m_.Run([] { ReadDoorSys(); }), ErrorFileNotOpen);
+    EXPECT_EQ(m_.ConsoleOutput().find("Runtime error 103"), 0u);
 }
 
 TEST_F(DropFileTest, AnUnreadableDropFileIsFatal) {
-    m.AddFile("DOOR.SYS", DoorSysLines{}.Text());
-    m.FailReadsAfter("DOOR.SYS", 0);
-    m.AddFile("DORINFO.DEF", Text(Dorinfo()));  // not a way out: DOOR.SYS did open
+    m_.AddFile("DOOR.SYS", DoorSysLines{}.Text());
+    m_.FailReadsAfter("DOOR.SYS", 0);
+    m_.AddFile("DORINFO.DEF", Text(Dorinfo()));  // not a way out: DOOR.SYS did open
     ExpectFatal("DOOR.SYS read error");
 
     ResetProgramState();
@@ -486,7 +486,7 @@ TEST_F(DropFileTest, StartTimeAndEndMinute) {
     };
     for (const Case& c : cases) {
         ResetProgramState();
-        m.SetTime(c.hour, c.minute, c.second, 990);
+        m_.SetTime(c.hour, c.minute, c.second, 990);
         DoorSysLines lines;
         lines.limit = c.limit;
         ReadDoorSysText(lines.Text());

@@ -8,9 +8,9 @@
 #include "door/drop_files.h"
 #include "door/status_bar.h"
 #include "door_test_support.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/fossil.h"
-#include "platform/hw.h"
 #include "serial/port_state.h"
 #include "serial/uart_driver.h"
 
@@ -71,14 +71,14 @@ TEST_F(DoorExitTest, FossilPortIsReleasedTwiceOnADirectExitAndOnceFromTheHook) {
         std::vector<std::uint8_t> functions;
         for (const sim::FossilCallRecord& call : fresh.FossilCalls()) {
             functions.push_back(call.Function());
-            EXPECT_EQ(call.Dx, 1) << c.what;
+            EXPECT_EQ(call.dx, 1) << c.what;
         }
         std::vector<std::uint8_t> expected{FossilInitialise, FossilInitialise};
         expected.insert(expected.end(), static_cast<std::size_t>(c.releases), FossilDeinitialise);
         EXPECT_EQ(functions, expected) << c.what;
         EXPECT_EQ(fresh.ConsoleOutput(), "") << c.what;  // no error report
         EXPECT_EQ(ExitHook, nullptr) << c.what;
-        EXPECT_FALSE(fresh.Raw().Fossil[1].Initialised) << c.what;
+        EXPECT_FALSE(fresh.Raw().fossil[1].initialised) << c.what;
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(DoorExitTest, UartPortIsRestoredOnEveryEnd) {
         {"halt elsewhere", HaltElsewhereWithEarlierHook},
         {"fatal error after the port opened", FatalAfterOpenWithEarlierHook},
     };
-    constexpr std::uint16_t Ier = 0x3F9, Mcr = 0x3FC;
+    constexpr std::uint16_t ierPort = 0x3F9, mcrPort = 0x3FC;
     for (const Case& c : cases) {
         ResetProgramState();
         sim::SimMachine fresh;
@@ -172,15 +172,15 @@ TEST_F(DoorExitTest, UartPortIsRestoredOnEveryEnd) {
         fresh.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
         DosSetVector(0x0C, BoardHandler);
         PortOut(0x21, 0xB8);
-        PortOut(Mcr, 0x01);
-        const std::uint8_t ier = PortIn(Ier);
+        PortOut(mcrPort, 0x01);
+        const std::uint8_t ier = PortIn(ierPort);
         EarlierHookRuns = 0;
         EXPECT_EQ(fresh.Run(c.body), 0) << c.what;
         EXPECT_FALSE(PortState.PortOpen) << c.what;
         EXPECT_EQ(DosGetVector(0x0C), BoardHandler) << c.what;
         EXPECT_EQ(PortIn(0x21), 0xB8) << c.what;
-        EXPECT_EQ(PortIn(Mcr), 0x01) << c.what;
-        EXPECT_EQ(PortIn(Ier), ier) << c.what;
+        EXPECT_EQ(PortIn(mcrPort), 0x01) << c.what;
+        EXPECT_EQ(PortIn(ierPort), ier) << c.what;
         EXPECT_EQ(EarlierHookRuns, 1) << c.what;  // put back once, and run once
         EXPECT_EQ(ExitHook, nullptr) << c.what;
         EXPECT_TRUE(fresh.FossilCalls().size() == 1 &&

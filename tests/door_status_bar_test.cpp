@@ -38,9 +38,9 @@ class StatusBarTest : public DoorTest {
 
     // The cells of a row hold the text with the attribute and are marked after it.
     void ExpectRow(int row, const std::string& text, std::uint8_t attr) {
-        EXPECT_EQ(m.ScreenRow(row), Marked(text)) << "row " << row;
+        EXPECT_EQ(m_.ScreenRow(row), Marked(text)) << "row " << row;
         for (int column = 1; column <= 80; ++column)
-            EXPECT_EQ(m.ScreenAttr(row, column),
+            EXPECT_EQ(m_.ScreenAttr(row, column),
                       column <= static_cast<int>(text.size()) ? attr : MarkAttr)
                 << "row " << row << " column " << column;
     }
@@ -90,18 +90,18 @@ TEST_F(StatusBarTest, StatusLinePiecesAndCuts) {
 
 TEST_F(StatusBarTest, BordersOnRows23And25AndNothingElseTouched) {
     MarkScreen();
-    m.Screen().CursorRow = 5;
-    m.Screen().CursorColumn = 7;
+    m_.Screen().cursorRow = 5;
+    m_.Screen().cursorColumn = 7;
     SetRecord("JOHN CALLER", 2, 2400, 45);
     DrawStatusBar();
     ExpectRow(23, Border, 0x09);
     ExpectRow(25, Border, 0x09);
     for (int row = 1; row <= 22; ++row) ExpectRow(row, "", 0);
     // The bar reaches neither the caller nor the cursor.
-    EXPECT_EQ(m.Screen().CursorRow, 5);
-    EXPECT_EQ(m.Screen().CursorColumn, 7);
-    EXPECT_EQ(m.ConsoleOutput(), "");
-    EXPECT_TRUE(m.FossilCalls().empty());
+    EXPECT_EQ(m_.Screen().cursorRow, 5);
+    EXPECT_EQ(m_.Screen().cursorColumn, 7);
+    EXPECT_EQ(m_.ConsoleOutput(), "");
+    EXPECT_TRUE(m_.FossilCalls().empty());
 }
 
 TEST_F(StatusBarTest, MonochromeModeWritesSegmentB000) {
@@ -114,7 +114,7 @@ TEST_F(StatusBarTest, MonochromeModeWritesSegmentB000) {
                  {0x13, ColorVideoSegment, MonoVideoSegment}};
     for (const Case& c : cases) {
         MarkScreen();
-        m.SetVideoMode(c.mode);
+        m_.SetVideoMode(c.mode);
         SetRecord("JOHN", 1, 2400, 9);
         DrawStatusBar();
         const std::uint16_t row23 = 22 * 160, row24 = 23 * 160;
@@ -130,18 +130,18 @@ TEST_F(StatusBarTest, MonochromeModeWritesSegmentB000) {
 TEST_F(StatusBarTest, VideoWriteAtStoresGlyphsWithoutMovingTheCursor) {
     MarkScreen();
     VideoWriteAt(5, 3, 0x1E, String("\x07\x08\x0d\x0a\x1b[2J"));
-    EXPECT_EQ(m.ScreenRow(3), "xxxx\x07\x08\x0d\x0a\x1b[2J" + std::string(68, Mark));
-    EXPECT_EQ(m.ScreenAttr(3, 5), 0x1E);
-    EXPECT_EQ(m.ScreenAttr(3, 12), 0x1E);
-    EXPECT_EQ(m.ScreenAttr(3, 13), MarkAttr);
-    EXPECT_EQ(m.Screen().CursorRow, 0);
-    EXPECT_EQ(m.Screen().CursorColumn, 0);
-    EXPECT_EQ(m.Screen().Bells, 0);
+    EXPECT_EQ(m_.ScreenRow(3), "xxxx\x07\x08\x0d\x0a\x1b[2J" + std::string(68, Mark));
+    EXPECT_EQ(m_.ScreenAttr(3, 5), 0x1E);
+    EXPECT_EQ(m_.ScreenAttr(3, 12), 0x1E);
+    EXPECT_EQ(m_.ScreenAttr(3, 13), MarkAttr);
+    EXPECT_EQ(m_.Screen().cursorRow, 0);
+    EXPECT_EQ(m_.Screen().cursorColumn, 0);
+    EXPECT_EQ(m_.Screen().bells, 0);
 
     // The last cell of the screen, and an empty text that writes nothing.
     VideoWriteAt(80, 25, 0x70, String("Z"));
-    EXPECT_EQ(m.ScreenRow(25), std::string(79, Mark) + "Z");
-    EXPECT_EQ(m.ScreenAttr(25, 80), 0x70);
+    EXPECT_EQ(m_.ScreenRow(25), std::string(79, Mark) + "Z");
+    EXPECT_EQ(m_.ScreenAttr(25, 80), 0x70);
     VideoWriteAt(1, 1, 0x70, String());
     ExpectRow(1, "", 0);
 }
@@ -176,11 +176,11 @@ TEST_F(StatusBarTest, VideoWriteOffTheScreenIsFatalAndEndsWithZero) {
     for (const OffScreen& c : cases) {
         MarkScreen();
         CurrentWrite = c;
-        const std::size_t shown = m.ConsoleOutput().size();
-        EXPECT_EQ(m.Run(WriteOffScreen), 0) << c.column << "," << c.row;
-        EXPECT_EQ(m.ConsoleOutput().size(), shown) << c.column << "," << c.row;
+        const std::size_t shown = m_.ConsoleOutput().size();
+        EXPECT_EQ(m_.Run(WriteOffScreen), 0) << c.column << "," << c.row;
+        EXPECT_EQ(m_.ConsoleOutput().size(), shown) << c.column << "," << c.row;
         if (c.row >= 1 && c.row <= 25) {
-            const std::string row = m.ScreenRow(c.row);
+            const std::string row = m_.ScreenRow(c.row);
             EXPECT_EQ(std::count(row.begin(), row.end(), 'W'), c.stored)
                 << c.column << "," << c.row;
             if (c.stored > 0) {
@@ -189,13 +189,13 @@ TEST_F(StatusBarTest, VideoWriteOffTheScreenIsFatalAndEndsWithZero) {
         }
         for (int row = 1; row <= 25; ++row) {
             if (row != c.row) {
-                ASSERT_EQ(m.ScreenRow(row), Marked("")) << row;
+                ASSERT_EQ(m_.ScreenRow(row), Marked("")) << row;
             }
         }
     }
     // Without the door's exit the run time reports it as a range error.
-    EXPECT_EQ(m.Run([] { VideoWriteAt(1, 26, 0x0F, String("W")); }), ErrorRangeCheck);
-    EXPECT_NE(m.ConsoleOutput().find("Runtime error 201"), std::string::npos);
+    EXPECT_EQ(m_.Run([] { VideoWriteAt(1, 26, 0x0F, String("W")); }), ErrorRangeCheck);
+    EXPECT_NE(m_.ConsoleOutput().find("Runtime error 201"), std::string::npos);
 }
 
 TEST_F(StatusBarTest, ClearSendsTheClearSequenceAsALineAndRedrawsTheBar) {
@@ -223,49 +223,49 @@ TEST_F(StatusBarTest, ClearSendsTheClearSequenceAsALineAndRedrawsTheBar) {
         for (int row = 3; row <= 22; ++row)
             EXPECT_EQ(fresh.ScreenRow(row), std::string(80, ' ')) << c.ansi << " row " << row;
         // The mirror of the sequence leaves the cursor at the start of a line below the top.
-        EXPECT_EQ(fresh.Screen().CursorColumn, 0) << c.ansi;
-        EXPECT_GT(fresh.Screen().CursorRow, 0) << c.ansi;
+        EXPECT_EQ(fresh.Screen().cursorColumn, 0) << c.ansi;
+        EXPECT_GT(fresh.Screen().cursorRow, 0) << c.ansi;
     }
 }
 
 TEST_F(StatusBarTest, LocalClearGoesToTheLocalConsoleOnly) {
-    m.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
+    m_.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
     ReadDoorSys();
-    const std::size_t calls = m.FossilCalls().size();
+    const std::size_t calls = m_.FossilCalls().size();
     ClearScreen();
-    EXPECT_EQ(m.ConsoleOutput(), "\x0a\x0c\x0d\x0a");
-    EXPECT_EQ(m.FossilCalls().size(), calls);
+    EXPECT_EQ(m_.ConsoleOutput(), "\x0a\x0c\x0d\x0a");
+    EXPECT_EQ(m_.FossilCalls().size(), calls);
     const std::string line = " NAME: SYSOP  PORT: 0   BAUD: 0  TIME LEFT: 30  ";
-    EXPECT_EQ(m.ScreenRow(24).substr(0, line.size()), line);
+    EXPECT_EQ(m_.ScreenRow(24).substr(0, line.size()), line);
 }
 
 TEST_F(StatusBarTest, OnlyAClearRedrawsTheBar) {
-    m.AttachFossilCaller(0);
-    m.SetTime(10, 0);
-    m.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
+    m_.AttachFossilCaller(0);
+    m_.SetTime(10, 0);
+    m_.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
     ReadDoorSys();
     const std::string before = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
     const std::string after = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 20  ";
     ClearScreen();
-    EXPECT_EQ(m.ScreenRow(24).substr(0, before.size()), before);
+    EXPECT_EQ(m_.ScreenRow(24).substr(0, before.size()), before);
 
     // A time display changes the minutes, not the bar.
-    m.SetTime(10, 10);
+    m_.SetTime(10, 10);
     ShowTimeRemaining();
     EXPECT_EQ(DoorInfo.MinutesLeft, 20);
-    EXPECT_EQ(m.ScreenRow(24).substr(0, before.size()), before);
+    EXPECT_EQ(m_.ScreenRow(24).substr(0, before.size()), before);
 
     // Output that reaches the bottom scrolls the bar away with everything else.
     for (int i = 0; i < 25; ++i) SendLine(String("LINE " + std::to_string(i)));
     for (int row = 23; row <= 25; ++row) {
-        EXPECT_EQ(m.ScreenRow(row).find(before), std::string::npos) << row;
-        EXPECT_EQ(m.ScreenRow(row).find(Border), std::string::npos) << row;
+        EXPECT_EQ(m_.ScreenRow(row).find(before), std::string::npos) << row;
+        EXPECT_EQ(m_.ScreenRow(row).find(Border), std::string::npos) << row;
     }
 
     ClearScreen();
-    EXPECT_EQ(m.ScreenRow(23), Border + "  ");
-    EXPECT_EQ(m.ScreenRow(24).substr(0, after.size()), after);
-    EXPECT_EQ(m.ScreenRow(25), Border + "  ");
+    EXPECT_EQ(m_.ScreenRow(23), Border + "  ");
+    EXPECT_EQ(m_.ScreenRow(24).substr(0, after.size()), after);
+    EXPECT_EQ(m_.ScreenRow(25), Border + "  ");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline int Count(const std::string& haystack, const std::string& needle) {
 inline std::vector<std::uint16_t> CallPorts(const sim::SimMachine& m, std::uint8_t function) {
     std::vector<std::uint16_t> ports;
     for (const sim::FossilCallRecord& call : m.FossilCalls())
-        if (call.Function() == function) ports.push_back(call.Dx);
+        if (call.Function() == function) ports.push_back(call.dx);
     return ports;
 }
 
@@ -47,7 +47,7 @@ class DoorTest : public ::testing::Test {
     DoorTest() { ResetProgramState(); }
     ~DoorTest() override { ResetProgramState(); }
 
-    sim::SimMachine m;
+    sim::SimMachine m_;
 };
 
 }  // namespace doortest

@@ -48,15 +48,15 @@ void ShowOnce() {
 
 class TimeLimitTest : public DoorTest {
   protected:
-    TimeLimitTest() { Machine = &m; }
+    TimeLimitTest() { Machine = &m_; }
     ~TimeLimitTest() override { Machine = nullptr; }
 
     // A caller on COM1 through FOSSIL, whose drop file was read at the given time.
     void StartCall(int hour, int minute, int limit, bool ansi) {
-        m.AttachFossilCaller(0);
-        m.SetTime(hour, minute, 45);
-        m.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", std::to_string(limit),
-                                        ansi ? "GR" : "M", "1"}));
+        m_.AttachFossilCaller(0);
+        m_.SetTime(hour, minute, 45);
+        m_.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", std::to_string(limit),
+                                         ansi ? "GR" : "M", "1"}));
         ReadDoorSys();
         ASSERT_TRUE(DoorInfo.FossilActive);
     }
@@ -65,7 +65,7 @@ class TimeLimitTest : public DoorTest {
         Displays = std::move(displays);
         DisplaysDone = 0;
         Returned = false;
-        return m.Run(ShowAtEachTime);
+        return m_.Run(ShowAtEachTime);
     }
 };
 
@@ -125,26 +125,26 @@ TEST_F(TimeLimitTest, MinutesLeftAtEachDisplay) {
         EXPECT_EQ(DisplaysDone, c.displays.size() - (c.expires ? 1 : 0)) << c.what;
         EXPECT_EQ(DoorInfo.MinutesLeft, c.shown.back()) << c.what;
     }
-    Machine = &m;
+    Machine = &m_;
 }
 
 TEST_F(TimeLimitTest, ExpiryInRedWaitsOneSecondAndEndsTheDoor) {
     StartCall(10, 0, 30, true);
-    m.SetTime(10, 30, 10);
-    const std::int64_t before = m.Now();
+    m_.SetTime(10, 30, 10);
+    const std::int64_t before = m_.Now();
     Returned = false;
-    EXPECT_EQ(m.Run(ShowOnce), 0);
+    EXPECT_EQ(m_.Run(ShowOnce), 0);
     EXPECT_FALSE(Returned);
-    EXPECT_EQ(m.LineOutput(), TimeLine(0) + Red + Expired);
-    EXPECT_EQ(m.Now() - before, 1000);
+    EXPECT_EQ(m_.LineOutput(), TimeLine(0) + Red + Expired);
+    EXPECT_EQ(m_.Now() - before, 1000);
     // Ended through DoorExit called directly: the FOSSIL port released twice.
-    EXPECT_EQ(CallPorts(m, FossilDeinitialise), (std::vector<std::uint16_t>{0, 0}));
+    EXPECT_EQ(CallPorts(m_, FossilDeinitialise), (std::vector<std::uint16_t>{0, 0}));
     EXPECT_EQ(DoorInfo.MinutesLeft, 0);
     // The sysop's mirror shows the message in bright red too.
     for (int row = 1; row <= 25; ++row) {
-        const std::size_t at = m.ScreenRow(row).find("Your Time Has Expired!");
+        const std::size_t at = m_.ScreenRow(row).find("Your Time Has Expired!");
         if (at == std::string::npos) continue;
-        EXPECT_EQ(m.ScreenAttr(row, static_cast<int>(at) + 1), 0x0C);
+        EXPECT_EQ(m_.ScreenAttr(row, static_cast<int>(at) + 1), 0x0C);
         return;
     }
     ADD_FAILURE() << "the expiry message is not on the local screen";
@@ -152,44 +152,44 @@ TEST_F(TimeLimitTest, ExpiryInRedWaitsOneSecondAndEndsTheDoor) {
 
 TEST_F(TimeLimitTest, ExpiryWithoutAnsiHasNoColour) {
     StartCall(10, 0, 30, false);
-    const std::int64_t before = m.Now();
+    const std::int64_t before = m_.Now();
     EXPECT_EQ(RunDisplays({{10, 33}}), 0);
-    EXPECT_EQ(m.LineOutput(), TimeLine(-3) + Expired);
-    EXPECT_EQ(m.LineOutput().find('\x1b'), std::string::npos);
+    EXPECT_EQ(m_.LineOutput(), TimeLine(-3) + Expired);
+    EXPECT_EQ(m_.LineOutput().find('\x1b'), std::string::npos);
     // The display's own clock setting moved the clock to 10:33:30; then the wait.
-    EXPECT_EQ(m.Now() - before, (33 * sim::Minute - 15 * sim::Second) + 1000);
+    EXPECT_EQ(m_.Now() - before, (33 * sim::Minute - 15 * sim::Second) + 1000);
 }
 
 TEST_F(TimeLimitTest, TheTimeLineTakesTheCurrentColourAndNoWaitWhileTimeIsLeft) {
     StartCall(10, 0, 30, true);
-    m.SetTime(10, 1);
-    const std::int64_t before = m.Now();
+    m_.SetTime(10, 1);
+    const std::int64_t before = m_.Now();
     ShowTimeRemaining();
-    EXPECT_EQ(m.LineOutput(), TimeLine(29));
-    EXPECT_EQ(m.Now(), before);
-    EXPECT_EQ(m.CountFossilCalls(FossilDeinitialise), 0);
+    EXPECT_EQ(m_.LineOutput(), TimeLine(29));
+    EXPECT_EQ(m_.Now(), before);
+    EXPECT_EQ(m_.CountFossilCalls(FossilDeinitialise), 0);
 }
 
 TEST_F(TimeLimitTest, AnEmptyDropFileLeavesNoMinutesAtTheFirstDisplay) {
-    m.AttachFossilCaller(0);
-    m.AddFile("DOOR.SYS", "");
+    m_.AttachFossilCaller(0);
+    m_.AddFile("DOOR.SYS", "");
     ReadDoorSys();
     ASSERT_TRUE(DoorInfo.FossilActive);  // port index 0 from the start values
     EXPECT_EQ(RunDisplays({{12, 0}}), 0);
     EXPECT_FALSE(Returned);
     EXPECT_EQ(DoorInfo.MinutesLeft, 0);
     // The caller gets the lines on the port index the driver was initialised for.
-    EXPECT_EQ(m.LineOutput(), TimeLine(0) + Red + Expired);
-    EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::FossilLocal), TimeLine(0) + Red + Expired);
-    for (std::uint16_t port : CallPorts(m, FossilTransmit)) EXPECT_EQ(port, 0);
+    EXPECT_EQ(m_.LineOutput(), TimeLine(0) + Red + Expired);
+    EXPECT_EQ(m_.ConsoleOutput(ConsoleChannel::FossilLocal), TimeLine(0) + Red + Expired);
+    for (std::uint16_t port : CallPorts(m_, FossilTransmit)) EXPECT_EQ(port, 0);
 }
 
 TEST_F(TimeLimitTest, ALocalCallerSeesTheLinesOnTheLocalConsole) {
-    m.SetTime(10, 0);
-    m.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
+    m_.SetTime(10, 0);
+    m_.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
     ReadDoorSys();
     EXPECT_EQ(RunDisplays({{10, 20}, {10, 31}}), 0);
-    EXPECT_EQ(m.ConsoleOutput(), TimeLine(10) + TimeLine(-1) + Expired);
+    EXPECT_EQ(m_.ConsoleOutput(), TimeLine(10) + TimeLine(-1) + Expired);
     EXPECT_EQ(ExitHook, nullptr);
 }
 

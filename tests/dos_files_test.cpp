@@ -22,7 +22,7 @@ std::string ReadAll(int handle) {
 }
 
 TEST_F(DosFiles, ABareNameOpensInAnyCase) {
-    m.AddFile("Door.Sys", "CONTENT\r\n");
+    m_.AddFile("Door.Sys", "CONTENT\r\n");
     for (const char* name : {"DOOR.SYS", "door.sys", "dOOR.sYS"}) {
         const int handle = DosOpen(name);
         ASSERT_GE(handle, 0) << name;
@@ -47,25 +47,25 @@ TEST_F(DosFiles, ANameThatCouldLeaveTheDirectoryNeverOpens) {
         "DOOR\x7f",      "",
     };
     for (const std::string& name : names) {
-        m.AddFile(name, "SECRET");
+        m_.AddFile(name, "SECRET");
         EXPECT_LT(DosOpen(name), 0) << testing::PrintToString(name);
     }
     // Dots and blanks are part of ordinary names.
-    m.AddFile("MENU1.ANS", "ok");
-    m.AddFile("MERVANO.AAA", "ok");
-    m.AddFile(".HIDDEN", "ok");
+    m_.AddFile("MENU1.ANS", "ok");
+    m_.AddFile("MERVANO.AAA", "ok");
+    m_.AddFile(".HIDDEN", "ok");
     EXPECT_GE(DosOpen("MENU1.ANS"), 0);
     EXPECT_GE(DosOpen("mervano.aaa"), 0);
     EXPECT_GE(DosOpen(".HIDDEN"), 0);
 }
 
 TEST_F(DosFiles, TimeOfDayInWholeUnits) {
-    m.SetTime(23, 59, 59, 999);
+    m_.SetTime(23, 59, 59, 999);
     const DosTime t = DosGetTime();
-    EXPECT_EQ(t.Hour, 23);
-    EXPECT_EQ(t.Minute, 59);
-    EXPECT_EQ(t.Second, 59);
-    EXPECT_EQ(t.Hundredths, 99);
+    EXPECT_EQ(t.hour, 23);
+    EXPECT_EQ(t.minute, 59);
+    EXPECT_EQ(t.second, 59);
+    EXPECT_EQ(t.hundredths, 99);
 }
 
 }  // namespace

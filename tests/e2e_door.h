@@ -142,12 +142,12 @@ class DoorProcess {
     // Reads output until it holds text after position from; false when the program
     // ends or the patience runs out first.
     bool WaitFor(const std::string& text, std::size_t from = 0) {
-        while (output_text_.find(text, from) == std::string::npos) {
+        while (outputText_.find(text, from) == std::string::npos) {
             if (NowMs() - started_ > Patience) return false;
             if (!ReadSome(200) && Ended()) {
                 while (ReadSome(0)) {
                 }
-                return output_text_.find(text, from) != std::string::npos;
+                return outputText_.find(text, from) != std::string::npos;
             }
         }
         return true;
@@ -170,7 +170,7 @@ class DoorProcess {
         return status_;
     }
 
-    const std::string& Output() const { return output_text_; }
+    const std::string& Output() const { return outputText_; }
 
   private:
     // Reads what is there within timeoutMs; false when nothing came.
@@ -184,7 +184,7 @@ class DoorProcess {
         char buf[4096];
         const ssize_t n = read(output_, buf, sizeof buf);
         if (n <= 0) return false;
-        output_text_.append(buf, static_cast<std::size_t>(n));
+        outputText_.append(buf, static_cast<std::size_t>(n));
         return true;
     }
     bool Ended() {
@@ -201,7 +201,7 @@ class DoorProcess {
     bool exited_ = false;
     int status_ = 0;
     std::int64_t started_ = 0;
-    std::string output_text_;
+    std::string outputText_;
 };
 
 // True when the program ended by returning exit code 0 (not by a signal).

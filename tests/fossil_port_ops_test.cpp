@@ -88,9 +88,9 @@ TEST(PortOpsFossil, EachOperationIssuesItsFunctionOnThePort) {
         const sim::FossilCallRecord& call = d.m.FossilCalls()[i];
         EXPECT_EQ(call.Function(), expected[i]);
         if (call.Function() == FossilWriteLocal)
-            EXPECT_EQ(call.Ax & 0xFF, 'L');
+            EXPECT_EQ(call.ax & 0xFF, 'L');
         else
-            EXPECT_EQ(call.Dx, 1);  // COM2
+            EXPECT_EQ(call.dx, 1);  // COM2
     }
     EXPECT_EQ(d.m.ConsoleOutput(ConsoleChannel::FossilLocal), "L");
     // The UART rings were never touched.
@@ -120,8 +120,8 @@ TEST(PortOpsFossil, InitSetsTheFlagOnlyOnTheSignatureAndNeverClearsIt) {
         EXPECT_EQ(DoorInfo.FossilActive, c.activeAfter);
         ASSERT_EQ(m.FossilCalls().size(), 1u);
         EXPECT_EQ(m.FossilCalls()[0].Function(), FossilInitialise);
-        EXPECT_EQ(m.FossilCalls()[0].Dx, 2);
-        EXPECT_EQ(m.FossilCalls()[0].Result == FossilSignature, c.driverResident);
+        EXPECT_EQ(m.FossilCalls()[0].dx, 2);
+        EXPECT_EQ(m.FossilCalls()[0].result == FossilSignature, c.driverResident);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(PortOpsFossil, OpenPortInitialisesAgainAndNothingElse) {
     EXPECT_EQ(d.m.CountFossilCalls(FossilInitialise), 2);
     EXPECT_EQ(d.m.FossilCalls().size(), 2u);
     EXPECT_FALSE(PortState.PortOpen);
-    EXPECT_TRUE(d.m.Raw().Fossil[0].Initialised);
+    EXPECT_TRUE(d.m.Raw().fossil[0].initialised);
 }
 
 TEST(PortOpsFossil, CarrierIsStatusAlBitSevenAlone) {
@@ -157,9 +157,9 @@ TEST(PortOpsFossil, CarrierIsStatusAlBitSevenAlone) {
         ASSERT_EQ(d.m.FossilCalls().size(), 1u);
         const sim::FossilCallRecord& call = d.m.FossilCalls()[0];
         EXPECT_EQ(call.Function(), FossilStatus);
-        EXPECT_EQ(call.Dx, 3);
-        EXPECT_EQ((call.Result & 0x80) != 0, c.carrier);
-        EXPECT_EQ((call.Result & 0x0100) != 0, *c.waiting != '\0');
+        EXPECT_EQ(call.dx, 3);
+        EXPECT_EQ((call.result & 0x80) != 0, c.carrier);
+        EXPECT_EQ((call.result & 0x0100) != 0, *c.waiting != '\0');
     }
 }
 

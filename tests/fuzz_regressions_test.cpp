@@ -18,8 +18,8 @@
 namespace {
 
 struct FuzzTarget {
-    const char* Name;
-    fuzzcase::Fault (*Case)(const std::uint8_t*, std::size_t);
+    const char* name;
+    fuzzcase::Fault (*run)(const std::uint8_t*, std::size_t);
 };
 
 const FuzzTarget Targets[] = {
@@ -30,7 +30,7 @@ const FuzzTarget Targets[] = {
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* os) {
-    *os << target.Name;
+    *os << target.name;
 }
 
 std::vector<std::filesystem::path> KeptInputs(const std::string& target) {
@@ -49,18 +49,18 @@ std::vector<std::filesystem::path> KeptInputs(const std::string& target) {
 class FuzzRegressions : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzRegressions, KeptInputsPass) {
-    const std::vector<std::filesystem::path> files = KeptInputs(GetParam().Name);
-    ASSERT_FALSE(files.empty()) << "no seeds for " << GetParam().Name;
+    const std::vector<std::filesystem::path> files = KeptInputs(GetParam().name);
+    ASSERT_FALSE(files.empty()) << "no seeds for " << GetParam().name;
     for (const std::filesystem::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(
-            GetParam().Case(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "")
+        EXPECT_EQ(GetParam().run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                  "")
             << file;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions, ::testing::ValuesIn(Targets),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

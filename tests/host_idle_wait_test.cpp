@@ -52,8 +52,8 @@ TEST(WaitPacing, DelayAfterAnEmptyPollIsAWaitingDelay) {
         RecordingClock clock;
         OneKey keys;
         Machine machine;
-        machine.Time = &clock;
-        machine.Keys = &keys;
+        machine.time = &clock;
+        machine.keys = &keys;
         InstallMachine(&machine);
         CrtDelay(1);  // a delay of its own: the run starts with activity
         clock.log.clear();

@@ -49,8 +49,8 @@ TEST(HostPainter, ShowsCellsGlyphsColoursAndCursor) {
     Put(screen, 0, 0, "Hello", 0x1E);          // bright yellow on blue
     Put(screen, 5, 10, "\xCD\xCD\xB3", 0x0C);  // bright red box pieces
     Put(screen, 24, 75, "END\x01\x02", 0x47);  // white on red, last cells of the screen
-    screen.CursorRow = 12;
-    screen.CursorColumn = 40;
+    screen.cursorRow = 12;
+    screen.cursorColumn = 40;
 
     ScreenPainter painter;
     painter.Resize(25, 80);
@@ -90,8 +90,8 @@ TEST(HostPainter, RepaintsOnlyWhatChanged) {
     EXPECT_EQ(term.Foreground(3, 0), 7);
 
     // A cursor move alone still goes out.
-    screen.CursorRow = 20;
-    screen.CursorColumn = 3;
+    screen.cursorRow = 20;
+    screen.cursorColumn = 3;
     term.Feed(painter.Paint(screen));
     EXPECT_EQ(term.Cursor().row, 20);
     EXPECT_EQ(term.Cursor().col, 3);
@@ -102,7 +102,7 @@ TEST(HostPainter, SmallTerminalShowsWhatFitsAndSaysSo) {
     Put(screen, 0, 0, std::string(80, 'x'), 0x07);
     Put(screen, 18, 0, "row nineteen", 0x07);
     Put(screen, 19, 0, "row twenty", 0x07);
-    screen.CursorRow = 22;  // outside what is shown
+    screen.cursorRow = 22;  // outside what is shown
     ScreenPainter painter;
     painter.Resize(20, 60);
     e2e::TerminalView term(20, 60);

@@ -116,7 +116,7 @@ TEST(EditLine, ControlKeysRingTheBellExceptInALocalRun) {
         d.Run([&] { line = Text(EditLine(true)); });
         EXPECT_EQ(line, "ab");
         EXPECT_EQ(d.m.ConsoleOutput(), "ab\r\n");  // no bell on any channel
-        EXPECT_EQ(d.m.Screen().Bells, 0);
+        EXPECT_EQ(d.m.Screen().bells, 0);
     }
 }
 

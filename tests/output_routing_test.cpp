@@ -105,24 +105,24 @@ std::string RingBytes() {
     std::int16_t slot = PortState.TxTail;
     for (std::int16_t i = 0; i < PortState.TxCount; ++i) {
         bytes.push_back(static_cast<char>(PortState.TxRing[slot - 1]));
-        slot = slot == TxRingSize ? 1 : static_cast<std::int16_t>(slot + 1);
+        slot = NextSlot(slot, TxRingSize);
     }
     return bytes;
 }
 
 TEST(OutputRouting, EveryStateAndEntryPoint) {
-    constexpr int Port = 2;  // COM2: FOSSIL port index 1
+    constexpr int port = 2;  // COM2: FOSSIL port index 1
     for (const Route& r : Routes) {
         for (const EntryCase& e : Entries) {
             SCOPED_TRACE(std::string(r.state) + ", " + e.name);
             sim::SimMachine m;
             ResetProgramState();
-            m.AttachFossilCaller(Port - 1);  // resident in every state; only the flags choose
+            m.AttachFossilCaller(port - 1);  // resident in every state; only the flags choose
             DoorInfo.LocalMode = r.local;
             DoorInfo.FossilActive = r.fossil;
             DoorInfo.AnsiMode = r.ansi;
-            DoorInfo.PortNumber = Port;
-            DoorInfo.FossilPort = Port - 1;
+            DoorInfo.PortNumber = port;
+            DoorInfo.FossilPort = port - 1;
             PortState.PortOpen = r.portOpen;
 
             Send(e.entry);
@@ -132,9 +132,9 @@ TEST(OutputRouting, EveryStateAndEntryPoint) {
                                                                   : r.text;
             const std::string b = Bytes(e.entry, r.ansi);
             auto expect = [&](Sink sink) { return (route & sink) != 0 ? b : std::string(); };
-            EXPECT_EQ(m.LineOutput(Port - 1), expect(FossilOut));
+            EXPECT_EQ(m.LineOutput(port - 1), expect(FossilOut));
             EXPECT_EQ(FossilBytes(m, FossilTransmit), expect(FossilOut));
-            EXPECT_TRUE(AllCallsOnPort(m, FossilTransmit, Port - 1));
+            EXPECT_TRUE(AllCallsOnPort(m, FossilTransmit, port - 1));
             EXPECT_EQ(FossilBytes(m, FossilWriteLocal), expect(FossilLocal));
             EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::FossilLocal), expect(FossilLocal));
             EXPECT_EQ(m.ConsoleOutput(ConsoleChannel::Dos), expect(DosOut));

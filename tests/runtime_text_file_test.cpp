@@ -18,7 +18,7 @@ class TextFileTest : public DoorTest {
     ~TextFileTest() override { TextClose(File); }
 
     void Open(const std::string& bytes) {
-        m.AddFile("DATA.TXT", bytes);
+        m_.AddFile("DATA.TXT", bytes);
         ASSERT_TRUE(TextOpen(File, "DATA.TXT"));
     }
 
@@ -101,7 +101,7 @@ TEST_F(TextFileTest, LinesAndLineEndsAcrossTheBufferBoundary) {
 }
 
 TEST_F(TextFileTest, NamesAreLookedUpWithoutRegardToCase) {
-    m.AddFile("mixed.Txt", "HELLO\r\n");
+    m_.AddFile("mixed.Txt", "HELLO\r\n");
     ASSERT_TRUE(TextOpen(File, "MIXED.TXT"));
     String line;
     TextReadLine(File, line);
@@ -150,11 +150,11 @@ void ReadToken() {
 
 TEST_F(TextFileTest, ATokenThatIsNoNumberIsAFatalError) {
     for (const char* bytes : {"abc\r\n", "12abc\r\n", "$\r\n", "-\r\n", "99999999999\r\n"}) {
-        m.AddFile("DATA.TXT", bytes);
-        EXPECT_EQ(m.Run(ReadToken), ErrorInvalidNumber) << testing::PrintToString(bytes);
+        m_.AddFile("DATA.TXT", bytes);
+        EXPECT_EQ(m_.Run(ReadToken), ErrorInvalidNumber) << testing::PrintToString(bytes);
         TextClose(File);
     }
-    EXPECT_EQ(m.ConsoleOutput().find("Runtime error 106"), 0u);
+    EXPECT_EQ(m_.ConsoleOutput().find("Runtime error 106"), 0u);
 }
 
 void ReadAllLines() {
@@ -174,21 +174,21 @@ void ReadAllLinesWithDoorExit() {
 TEST_F(TextFileTest, AReadThatFailsAfterTheOpenIsAFatalError) {
     std::string bytes;
     for (int i = 0; i < 1000; ++i) bytes += "A LINE OF TEXT\r\n";
-    m.AddFile("DATA.TXT", bytes);
-    EXPECT_EQ(m.Run(ReadAllLines), 0);  // the file as a whole reads
+    m_.AddFile("DATA.TXT", bytes);
+    EXPECT_EQ(m_.Run(ReadAllLines), 0);  // the file as a whole reads
 
     for (std::size_t failAfter : {std::size_t{0}, TextFile::BufferSize}) {
-        m.FailReadsAfter("DATA.TXT", failAfter);
-        const std::size_t reported = m.ConsoleOutput().size();
-        EXPECT_EQ(m.Run(ReadAllLines), ErrorDiskRead % 256);
-        EXPECT_EQ(m.ConsoleOutput().substr(reported), "Runtime error 100 at 0000:0000.\r\n");
+        m_.FailReadsAfter("DATA.TXT", failAfter);
+        const std::size_t reported = m_.ConsoleOutput().size();
+        EXPECT_EQ(m_.Run(ReadAllLines), ErrorDiskRead % 256);
+        EXPECT_EQ(m_.ConsoleOutput().substr(reported), "Runtime error 100 at 0000:0000.\r\n");
         TextClose(File);
 
         // With the door's exit in the hook the same failure ends with 0 and no report.
         ResetProgramState();
-        const std::size_t shown = m.ConsoleOutput().size();
-        EXPECT_EQ(m.Run(ReadAllLinesWithDoorExit), 0);
-        EXPECT_EQ(m.ConsoleOutput().size(), shown);
+        const std::size_t shown = m_.ConsoleOutput().size();
+        EXPECT_EQ(m_.Run(ReadAllLinesWithDoorExit), 0);
+        EXPECT_EQ(m_.ConsoleOutput().size(), shown);
         EXPECT_EQ(ExitHook, nullptr);
         TextClose(File);
     }
@@ -200,8 +200,8 @@ void EndTestOnUnopenedFile() {
 }
 
 TEST_F(TextFileTest, AFileThatDidNotOpenIsAFatalErrorAtItsFirstUse) {
-    EXPECT_EQ(m.Run(EndTestOnUnopenedFile), ErrorFileNotOpen);
-    EXPECT_EQ(m.ConsoleOutput().find("Runtime error 103"), 0u);
+    EXPECT_EQ(m_.Run(EndTestOnUnopenedFile), ErrorFileNotOpen);
+    EXPECT_EQ(m_.ConsoleOutput().find("Runtime error 103"), 0u);
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ std::int64_t RandomPause(std::mt19937& rng) {
 
 fuzzcase::SessionPlan RandomPlan(std::mt19937& rng) {
     fuzzcase::SessionPlan plan;
-    plan.mode.Local = Chance(rng, 25);
-    plan.mode.Ansi = Chance(rng, 50);
+    plan.mode.local = Chance(rng, 25);
+    plan.mode.ansi = Chance(rng, 50);
     plan.dorinfo = Chance(rng, 20);
-    plan.noDriver = !plan.mode.Local && Chance(rng, 4);
-    plan.uart = !plan.mode.Local && !plan.noDriver && Chance(rng, 30);
+    plan.noDriver = !plan.mode.local && Chance(rng, 4);
+    plan.uart = !plan.mode.local && !plan.noDriver && Chance(rng, 30);
     if (Chance(rng, 15)) {
         plan.hour = 23;  // the call runs past midnight
         plan.minute = Pick(rng, 40, 59);

@@ -53,74 +53,74 @@ TEST(ToolsDoorSys, SixLinesTheDoorReads) {
 class ToolsNodeDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(door);
-        fs::create_directories(outside);
+        fs::create_directories(door_);
+        fs::create_directories(outside_);
         for (const char* name : {"MERVANO.CNF", "MENU1.ANS", "menu1.asc", "MERVANO.AAA", "door.sys",
                                  "DOOR32.SYS", "DORINFO1.DEF", ".hidden"}) {
-            WriteFile(door / name, std::string("door's ") + name);
+            WriteFile(door_ / name, std::string("door's ") + name);
         }
-        WriteFile(outside / "precious", "precious");
+        WriteFile(outside_ / "precious", "precious");
     }
 
     // Nothing outside the door directory was written, moved or removed.
     void ExpectOutsideUntouched() const {
-        EXPECT_EQ(NamesIn(outside), std::vector<std::string>{"precious"});
-        EXPECT_EQ(ReadFile(outside / "precious"), "precious");
+        EXPECT_EQ(NamesIn(outside_), std::vector<std::string>{"precious"});
+        EXPECT_EQ(ReadFile(outside_ / "precious"), "precious");
     }
 
-    TempDir dir;
-    fs::path door = dir.Path() / "door";
-    fs::path node3 = door / "node3";
-    fs::path outside = dir.Path() / "outside";
+    TempDir dir_;
+    fs::path door_ = dir_.Path() / "door";
+    fs::path node3_ = door_ / "node3";
+    fs::path outside_ = dir_.Path() / "outside";
 };
 
 TEST_F(ToolsNodeDirectory, LinksTheDoorsFilesButNoDropFilesHiddenFilesOrDirectories) {
-    fs::create_directories(door / "node1");
-    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door, 3);
-    EXPECT_EQ(node.Path(), node3);
-    node.LinkDoorFiles(door);
-    EXPECT_EQ(NamesIn(node3),
+    fs::create_directories(door_ / "node1");
+    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door_, 3);
+    EXPECT_EQ(node.Path(), node3_);
+    node.LinkDoorFiles(door_);
+    EXPECT_EQ(NamesIn(node3_),
               (std::vector<std::string>{"MENU1.ANS", "MERVANO.AAA", "MERVANO.CNF", "menu1.asc"}));
-    for (const auto& name : NamesIn(node3)) {
-        EXPECT_TRUE(fs::is_symlink(node3 / name)) << name;
-        EXPECT_EQ(fs::read_symlink(node3 / name), door / name);
-        EXPECT_EQ(ReadFile(node3 / name), "door's " + name);
+    for (const auto& name : NamesIn(node3_)) {
+        EXPECT_TRUE(fs::is_symlink(node3_ / name)) << name;
+        EXPECT_EQ(fs::read_symlink(node3_ / name), door_ / name);
+        EXPECT_EQ(ReadFile(node3_ / name), "door's " + name);
     }
 }
 
 TEST_F(ToolsNodeDirectory, ReuseRenewsLinksDropsDanglingAndLeftOverOnesKeepsRealFiles) {
-    fs::create_directories(node3);
-    WriteFile(node3 / "MERVANO.CNF", "node 3's own configuration");
-    fs::create_symlink(outside / "precious", node3 / "MENU1.ANS");
-    fs::create_symlink(door / "MENU9.ANS", node3 / "MENU9.ANS");
-    fs::create_symlink(outside / "precious", node3 / ".DOOR.SYS.0a1b2c3d4e5f");
+    fs::create_directories(node3_);
+    WriteFile(node3_ / "MERVANO.CNF", "node 3's own configuration");
+    fs::create_symlink(outside_ / "precious", node3_ / "MENU1.ANS");
+    fs::create_symlink(door_ / "MENU9.ANS", node3_ / "MENU9.ANS");
+    fs::create_symlink(outside_ / "precious", node3_ / ".DOOR.SYS.0a1b2c3d4e5f");
 
-    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door, 3);
-    node.LinkDoorFiles(door);
+    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door_, 3);
+    node.LinkDoorFiles(door_);
 
-    EXPECT_EQ(NamesIn(node3),
+    EXPECT_EQ(NamesIn(node3_),
               (std::vector<std::string>{"MENU1.ANS", "MERVANO.AAA", "MERVANO.CNF", "menu1.asc"}));
-    EXPECT_FALSE(fs::is_symlink(node3 / "MERVANO.CNF"));
-    EXPECT_EQ(ReadFile(node3 / "MERVANO.CNF"), "node 3's own configuration");
-    EXPECT_EQ(fs::read_symlink(node3 / "MENU1.ANS"), door / "MENU1.ANS");
+    EXPECT_FALSE(fs::is_symlink(node3_ / "MERVANO.CNF"));
+    EXPECT_EQ(ReadFile(node3_ / "MERVANO.CNF"), "node 3's own configuration");
+    EXPECT_EQ(fs::read_symlink(node3_ / "MENU1.ANS"), door_ / "MENU1.ANS");
     ExpectOutsideUntouched();
 }
 
 TEST_F(ToolsNodeDirectory, DoorSysReplacesLinksAndOtherSpellingsWithoutFollowing) {
-    fs::create_directories(node3);
-    fs::create_symlink(outside / "precious", node3 / "DOOR.SYS");
-    fs::create_symlink(outside / "precious", node3 / "Door.Sys");
-    WriteFile(node3 / "door.sys", "left by the board\r\n");
+    fs::create_directories(node3_);
+    fs::create_symlink(outside_ / "precious", node3_ / "DOOR.SYS");
+    fs::create_symlink(outside_ / "precious", node3_ / "Door.Sys");
+    WriteFile(node3_ / "door.sys", "left by the board\r\n");
 
-    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door, 3);
+    tools::NodeDirectory node = tools::NodeDirectory::ForNode(door_, 3);
     tools::WriteDoorSys(node, Caller("Jane Doe", false, 2400, 30, false));
 
-    EXPECT_FALSE(fs::is_symlink(node3 / "DOOR.SYS"));
-    EXPECT_EQ(ReadFile(node3 / "DOOR.SYS"), "Jane Doe\r\n1\r\n2400\r\n30\r\nM\r\n4\r\n");
-    EXPECT_EQ(fs::status(node3 / "DOOR.SYS").permissions() & fs::perms::all,
+    EXPECT_FALSE(fs::is_symlink(node3_ / "DOOR.SYS"));
+    EXPECT_EQ(ReadFile(node3_ / "DOOR.SYS"), "Jane Doe\r\n1\r\n2400\r\n30\r\nM\r\n4\r\n");
+    EXPECT_EQ(fs::status(node3_ / "DOOR.SYS").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(NamesIn(node3), std::vector<std::string>{"DOOR.SYS"});
-    EXPECT_EQ(ReadFile(door / "door.sys"), "door's door.sys");
+    EXPECT_EQ(NamesIn(node3_), std::vector<std::string>{"DOOR.SYS"});
+    EXPECT_EQ(ReadFile(door_ / "door.sys"), "door's door.sys");
     ExpectOutsideUntouched();
 }
 
@@ -130,48 +130,48 @@ TEST_F(ToolsNodeDirectory, RefusesANodeThatIsALinkOrNotADirectory) {
         std::function<void()> make;
         const char* message;
     } cases[] = {
-        {"link to a directory", [&] { fs::create_directory_symlink(outside, node3); },
+        {"link to a directory", [&] { fs::create_directory_symlink(outside_, node3_); },
          "is a symbolic link"},
-        {"dangling link", [&] { fs::create_symlink(outside / "gone", node3); },
+        {"dangling link", [&] { fs::create_symlink(outside_ / "gone", node3_); },
          "is a symbolic link"},
-        {"plain file", [&] { WriteFile(node3, "a file"); }, "is not a directory"},
+        {"plain file", [&] { WriteFile(node3_, "a file"); }, "is not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(node3);
+        fs::remove_all(node3_);
         c.make();
         try {
-            tools::NodeDirectory node = tools::NodeDirectory::ForNode(door, 3);
-            node.LinkDoorFiles(door);
+            tools::NodeDirectory node = tools::NodeDirectory::ForNode(door_, 3);
+            node.LinkDoorFiles(door_);
             tools::WriteDoorSys(node, Caller("Jane Doe", false, 2400, 30, false));
             ADD_FAILURE() << "node directory taken";
         } catch (const tools::NodeDirectoryError& fault) {
             EXPECT_NE(std::string(fault.what()).find(c.message), std::string::npos) << fault.what();
-            EXPECT_NE(std::string(fault.what()).find(node3.string()), std::string::npos);
+            EXPECT_NE(std::string(fault.what()).find(node3_.string()), std::string::npos);
         }
-        EXPECT_FALSE(fs::exists(outside / "gone"));
+        EXPECT_FALSE(fs::exists(outside_ / "gone"));
         ExpectOutsideUntouched();
     }
     // A node directory the sysop names is held to the same rule, its last part a link.
-    fs::remove_all(node3);
-    fs::create_directory_symlink(outside, dir.Path() / "named");
-    EXPECT_THROW(tools::NodeDirectory::At(dir.Path() / "named"), tools::NodeDirectoryError);
+    fs::remove_all(node3_);
+    fs::create_directory_symlink(outside_, dir_.Path() / "named");
+    EXPECT_THROW(tools::NodeDirectory::At(dir_.Path() / "named"), tools::NodeDirectoryError);
     ExpectOutsideUntouched();
 }
 
 TEST_F(ToolsNodeDirectory, OneDoorAtATimeOnANode) {
-    std::optional<tools::NodeDirectory> first = tools::NodeDirectory::ForNode(door, 3);
-    EXPECT_THROW(tools::NodeDirectory::ForNode(door, 3, milliseconds(0)), tools::NodeBusyError);
-    EXPECT_THROW(tools::NodeDirectory::At(node3, milliseconds(50)), tools::NodeBusyError);
+    std::optional<tools::NodeDirectory> first = tools::NodeDirectory::ForNode(door_, 3);
+    EXPECT_THROW(tools::NodeDirectory::ForNode(door_, 3, milliseconds(0)), tools::NodeBusyError);
+    EXPECT_THROW(tools::NodeDirectory::At(node3_, milliseconds(50)), tools::NodeBusyError);
     // Another node is free meanwhile.
-    EXPECT_NO_THROW(tools::NodeDirectory::ForNode(door, 4, milliseconds(0)));
+    EXPECT_NO_THROW(tools::NodeDirectory::ForNode(door_, 4, milliseconds(0)));
 
     // A launch that comes while the door before it winds down waits its turn.
     std::thread release([&] {
         std::this_thread::sleep_for(milliseconds(100));
         first.reset();
     });
-    EXPECT_NO_THROW(tools::NodeDirectory::ForNode(door, 3, milliseconds(10000)));
+    EXPECT_NO_THROW(tools::NodeDirectory::ForNode(door_, 3, milliseconds(10000)));
     release.join();
 }
 

@@ -2,8 +2,8 @@
 // the vector table, as the processor would take it.
 #include <gtest/gtest.h>
 
+#include "platform/cpu.h"
 #include "platform/dos.h"
-#include "platform/hw.h"
 #include "platform/hw/hardware.h"
 #include "platform/sim/sim_machine.h"
 
@@ -20,24 +20,24 @@ struct Seen {
     bool flagInside = true;
     std::string bytes;
 };
-Seen seen;
+Seen Seen;
 
 // Serves received data, with a platform call inside, and ends the interrupt.
 void CountingHandler() {
-    ++seen.calls;
-    seen.deepest = std::max(seen.deepest, ++seen.depth);
-    seen.flagInside = TheMachine().Hw->InterruptFlag();
+    ++Seen.calls;
+    Seen.deepest = std::max(Seen.deepest, ++Seen.depth);
+    Seen.flagInside = TheMachine().hw->InterruptFlag();
     while (!(PortIn(Com1 + IirFcr) & IirNoInt))
-        seen.bytes.push_back(static_cast<char>(PortIn(Com1)));
+        Seen.bytes.push_back(static_cast<char>(PortIn(Com1)));
     PortOut(0x20, 0x20);
-    --seen.depth;
+    --Seen.depth;
 }
 
 class Delivery : public testing::Test {
   protected:
     void SetUp() override {
-        seen = {};
-        line = &sim.AttachUartCaller(1, UartKind::Ns16450);
+        Seen = {};
+        line_ = &sim_.AttachUartCaller(1, UartKind::Ns16450);
         DosSetVector(0x0C, CountingHandler);
         PortOut(Com1 + Mcr, McrOut2);
         PortOut(Com1 + Ier, IerRdi);
@@ -46,48 +46,48 @@ class Delivery : public testing::Test {
     static void Pass(int calls) {
         for (int i = 0; i < calls; ++i) PortIn(0x80);
     }
-    sim::SimMachine sim;
-    sim::SimLine* line = nullptr;
+    sim::SimMachine sim_;
+    sim::SimLine* line_ = nullptr;
 };
 
 TEST_F(Delivery, HandlerRunsWithInterruptsDisabledAndNotReentrantly) {
-    line->Receive("abc");
+    line_->Receive("abc");
     Pass(10);
-    EXPECT_EQ(seen.bytes, "abc");
-    EXPECT_EQ(seen.calls, 3);
-    EXPECT_EQ(seen.deepest, 1);
-    EXPECT_FALSE(seen.flagInside);
-    EXPECT_TRUE(sim.Hw().InterruptFlag());  // IRET gave the flag back
+    EXPECT_EQ(Seen.bytes, "abc");
+    EXPECT_EQ(Seen.calls, 3);
+    EXPECT_EQ(Seen.deepest, 1);
+    EXPECT_FALSE(Seen.flagInside);
+    EXPECT_TRUE(sim_.Hw().InterruptFlag());  // IRET gave the flag back
 }
 
 TEST_F(Delivery, NothingIsTakenWhileInterruptsAreDisabled) {
     DisableInterrupts();
-    line->Receive("a");
+    line_->Receive("a");
     Pass(5);
-    EXPECT_EQ(seen.calls, 0);
-    EXPECT_EQ(sim.Hw().Pic().Requests(), 0x10);
+    EXPECT_EQ(Seen.calls, 0);
+    EXPECT_EQ(sim_.Hw().Pic().Requests(), 0x10);
     EnableInterrupts();
-    EXPECT_EQ(seen.bytes, "a");
+    EXPECT_EQ(Seen.bytes, "a");
 }
 
 TEST_F(Delivery, WaitForInterruptServesAPendingOneAtOnceOrLetsTimePass) {
-    const std::int64_t start = sim.Now();
+    const std::int64_t start = sim_.Now();
     WaitForInterrupt();
-    EXPECT_EQ(seen.calls, 0);
-    EXPECT_GT(sim.Now(), start);  // nothing came: a timer tick's worth of time went by
-    line->Receive("x");
-    const std::int64_t before = sim.Now();
+    EXPECT_EQ(Seen.calls, 0);
+    EXPECT_GT(sim_.Now(), start);  // nothing came: a timer tick's worth of time went by
+    line_->Receive("x");
+    const std::int64_t before = sim_.Now();
     WaitForInterrupt();
-    EXPECT_EQ(seen.bytes, "x");
-    EXPECT_EQ(sim.Now(), before);
+    EXPECT_EQ(Seen.bytes, "x");
+    EXPECT_EQ(sim_.Now(), before);
 }
 
 TEST_F(Delivery, UnhookedVectorIsMaskedByTheBiosHandler) {
     DosSetVector(0x0C, nullptr);
-    line->Receive("a");
+    line_->Receive("a");
     Pass(3);
-    EXPECT_EQ(sim.Hw().Pic().Mask() & 0x10, 0x10);
-    EXPECT_EQ(sim.Hw().Pic().InService(), 0);
+    EXPECT_EQ(sim_.Hw().Pic().Mask() & 0x10, 0x10);
+    EXPECT_EQ(sim_.Hw().Pic().InService(), 0);
 }
 
 TEST_F(Delivery, PortsWithoutADeviceReadFloating) {

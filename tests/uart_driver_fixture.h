@@ -7,9 +7,9 @@
 #include <string>
 
 #include "door/door_info.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/fossil.h"
-#include "platform/hw.h"
 #include "platform/hw/hardware.h"
 #include "platform/sim/sim_machine.h"
 #include "serial/port_ops.h"
@@ -27,7 +27,7 @@ class DriverTest : public testing::Test {
     void SetUp() override { ResetProgramState(); }
 
     sim::SimLine& Attach(int com, UartKind kind = UartKind::Ns16550A) {
-        sim::SimLine& line = sim.AttachUartCaller(com, kind);
+        sim::SimLine& line = sim_.AttachUartCaller(com, kind);
         Name(com);
         return line;
     }
@@ -48,7 +48,7 @@ class DriverTest : public testing::Test {
         return got;
     }
 
-    sim::SimMachine sim;
+    sim::SimMachine sim_;
 };
 
 }  // namespace uarttest

@@ -40,7 +40,7 @@ TEST_F(DriverTest, OpenProgramsTheUartAndUnmasksOnlyItsLine) {
         EXPECT_EQ(PortState.TxHead, 1);
         EXPECT_EQ(PortState.RxCount, 0);
         EXPECT_TRUE(CarrierDetected());
-        EXPECT_EQ(sim.Hw().ComUart(c.com)->Divisor(), 0x0C);  // the speed is left alone
+        EXPECT_EQ(sim_.Hw().ComUart(c.com)->Divisor(), 0x0C);  // the speed is left alone
         ClosePort();
     }
 }
@@ -49,8 +49,8 @@ TEST_F(DriverTest, DtrFoundOffStaysOff) {
     sim::SimLine& line = Attach(1);
     OpenPort();
     EXPECT_EQ(PortIn(Reg(1, Mcr)), McrRts | McrOut2);
-    EXPECT_FALSE(line.Dtr);
-    EXPECT_TRUE(line.Rts);
+    EXPECT_FALSE(line.dtr);
+    EXPECT_TRUE(line.rts);
 }
 
 struct RefusedCase {
@@ -136,14 +136,14 @@ TEST_F(DriverTest, CloseWithThePortNotOpenChangesNothing) {
 }
 
 TEST_F(DriverTest, FossilModeOpensAndClosesThroughTheDriver) {
-    sim.AttachFossilCaller(0);
+    sim_.AttachFossilCaller(0);
     Attach(1);
     DoorInfo.FossilActive = true;
     OpenPort();
     ClosePort();
     EXPECT_FALSE(PortState.PortOpen);
-    EXPECT_EQ(sim.CountFossilCalls(FossilInitialise), 1);
-    EXPECT_EQ(sim.CountFossilCalls(FossilDeinitialise), 1);
+    EXPECT_EQ(sim_.CountFossilCalls(FossilInitialise), 1);
+    EXPECT_EQ(sim_.CountFossilCalls(FossilDeinitialise), 1);
     EXPECT_EQ(PortIn(Reg(1, Lcr)), 0);  // the UART was not touched
     EXPECT_EQ(DosGetVector(0x0C), nullptr);
 }
@@ -164,8 +164,8 @@ TEST_F(DriverTest, SharedVectorsServeTheOpenedPortOnly) {
         EXPECT_EQ(partner.Pending(), 1u);  // COM1/COM2 is left as it was: one byte in its RBR
         QueueTxByte('!');
         Pass(5);
-        EXPECT_EQ(line.Output, "!");
-        EXPECT_EQ(partner.Output, "");
+        EXPECT_EQ(line.output, "!");
+        EXPECT_EQ(partner.output, "");
     }
 }
 

@@ -16,22 +16,23 @@ class Rings : public DriverTest, public testing::WithParamInterface<UartKind> {
   protected:
     void SetUp() override {
         DriverTest::SetUp();
-        line = &Attach(1, GetParam());
+        line_ = &Attach(1, GetParam());
         OpenPort();
         ASSERT_TRUE(PortState.PortOpen);
     }
     // Until the line and the UART have handed over every byte.
     void Drain() {
-        for (int i = 0; i < 100000 && (line->Pending() > 0 || sim.ComUart(1)->ReceiverHeld() > 0 ||
-                                       PortState.TxCount > 0 || !sim.ComUart(1)->TransmitterIdle());
+        for (int i = 0;
+             i < 100000 && (line_->Pending() > 0 || sim_.ComUart(1)->ReceiverHeld() > 0 ||
+                            PortState.TxCount > 0 || !sim_.ComUart(1)->TransmitterIdle());
              ++i)
             Pass(1);
     }
-    sim::SimLine* line = nullptr;
+    sim::SimLine* line_ = nullptr;
 };
 
 TEST_P(Rings, ReceivedBytesArriveInOrder) {
-    line->Receive("hello");
+    line_->Receive("hello");
     Drain();
     EXPECT_EQ(PortState.RxCount, 5);
     EXPECT_EQ(ReadAll(), "hello");
@@ -40,20 +41,20 @@ TEST_P(Rings, ReceivedBytesArriveInOrder) {
 
 TEST_P(Rings, FullReceiveRingDropsTheNextByte) {
     const std::string sent = Pattern(1025);
-    line->Receive(sent);
+    line_->Receive(sent);
     Drain();
-    EXPECT_EQ(line->Pending(), 0u);
+    EXPECT_EQ(line_->Pending(), 0u);
     EXPECT_EQ(PortState.RxCount, 1024);
     EXPECT_EQ(ReadAll(), sent.substr(0, 1024));
     EXPECT_EQ(PortState.RxCount, 0);
 }
 
 TEST_P(Rings, ReceiveRingWrapsFromSlot1024ToSlot1) {
-    line->Receive(std::string(1000, 'x'));
+    line_->Receive(std::string(1000, 'x'));
     Drain();
     ASSERT_EQ(ReadAll(), std::string(1000, 'x'));
     const std::string sent = Pattern(30);
-    line->Receive(sent);
+    line_->Receive(sent);
     Drain();
     EXPECT_EQ(PortState.RxRing[1023], static_cast<std::uint8_t>(sent[23]));  // slot 1024
     EXPECT_EQ(PortState.RxRing[0], static_cast<std::uint8_t>(sent[24]));     // slot 1
@@ -66,22 +67,22 @@ TEST_P(Rings, TransmitRingWrapsFromSlot2048ToSlot1) {
     PortState.TxHead = PortState.TxTail = 2047;
     for (char c : std::string("xyz")) QueueTxByte(static_cast<std::uint8_t>(c));
     Drain();
-    EXPECT_EQ(line->Output, "xyz");
+    EXPECT_EQ(line_->output, "xyz");
     EXPECT_EQ(PortState.TxRing[0], 'z');
     EXPECT_EQ(PortState.TxTail, 2);
 }
 
 TEST_P(Rings, ThrEmptyInterruptIsOnOnlyWhileBytesAreQueued) {
     QueueTxByte('a');
-    EXPECT_EQ(sim.ComUart(1)->PeekIer(), IerRdi | IerThri);
+    EXPECT_EQ(sim_.ComUart(1)->PeekIer(), IerRdi | IerThri);
     Drain();
-    EXPECT_EQ(line->Output, "a");
-    EXPECT_EQ(sim.ComUart(1)->PeekIer(), IerRdi);  // the first THR-empty with nothing queued
+    EXPECT_EQ(line_->output, "a");
+    EXPECT_EQ(sim_.ComUart(1)->PeekIer(), IerRdi);  // the first THR-empty with nothing queued
     QueueTxByte('b');
     QueueTxByte('c');
     Drain();
-    EXPECT_EQ(line->Output, "abc");
-    EXPECT_EQ(sim.ComUart(1)->PeekIer(), IerRdi);
+    EXPECT_EQ(line_->output, "abc");
+    EXPECT_EQ(sim_.ComUart(1)->PeekIer(), IerRdi);
 }
 
 TEST_P(Rings, FullTransmitRingWaitsForTheHandlerAndLosesNothing) {
@@ -89,7 +90,7 @@ TEST_P(Rings, FullTransmitRingWaitsForTheHandlerAndLosesNothing) {
     PortOut(0x21, PortIn(0x21) | 0x10);  // hold the handler off
     for (char c : queued) QueueTxByte(static_cast<std::uint8_t>(c));
     EXPECT_EQ(PortState.TxCount, 2048);
-    EXPECT_EQ(line->Output, "");
+    EXPECT_EQ(line_->output, "");
     PortOut(0x21, PortIn(0x21) & ~0x10);
 
     QueueTxByte('!');
@@ -98,17 +99,17 @@ TEST_P(Rings, FullTransmitRingWaitsForTheHandlerAndLosesNothing) {
     EXPECT_EQ(PortState.TxRing[0], '!');
     EXPECT_LT(PortState.TxCount, 2048);
     Drain();
-    EXPECT_EQ(line->Output, queued + "!");
+    EXPECT_EQ(line_->output, queued + "!");
 }
 
 TEST_P(Rings, EchoWhileReceiving) {
-    line->Receive("ping");
+    line_->Receive("ping");
     for (int i = 0; i < 4; ++i) {
         while (RxEmpty()) Pass(1);
         QueueTxByte(ReadRemoteChar());
     }
     Drain();
-    EXPECT_EQ(line->Output, "ping");
+    EXPECT_EQ(line_->output, "ping");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Rings,
@@ -124,8 +125,8 @@ TEST_F(DriverTest, LeftoverFifosAreServedByTheCauseBitsAlone) {
     EXPECT_EQ(ReadAll(), "ab");
     QueueTxByte('c');
     Pass(5);
-    EXPECT_EQ(line.Output, "c");
-    EXPECT_TRUE(sim.ComUart(2)->FifosEnabled());  // the driver left them as found
+    EXPECT_EQ(line.output, "c");
+    EXPECT_TRUE(sim_.ComUart(2)->FifosEnabled());  // the driver left them as found
 }
 
 TEST_F(DriverTest, CarrierFollowsTheLine) {
@@ -137,41 +138,41 @@ TEST_F(DriverTest, CarrierFollowsTheLine) {
 }
 
 // Handlers that break the rules of an edge-triggered 8259.
-int calls = 0;
-std::string got;
+int Calls = 0;
+std::string Got;
 
 void ForgetsItsEoi() {
-    ++calls;
-    while (!(PortIn(0x3F8 + IirFcr) & IirNoInt)) got.push_back(static_cast<char>(PortIn(0x3F8)));
+    ++Calls;
+    while (!(PortIn(0x3F8 + IirFcr) & IirNoInt)) Got.push_back(static_cast<char>(PortIn(0x3F8)));
 }
 
 void ServesOneCause() {
-    ++calls;
+    ++Calls;
     if ((PortIn(0x3F8 + IirFcr) & IirCauseMask) == IirRdi)
-        got.push_back(static_cast<char>(PortIn(0x3F8)));
+        Got.push_back(static_cast<char>(PortIn(0x3F8)));
     PortOut(0x20, 0x20);
 }
 
 TEST_F(DriverTest, HandlerWithoutEoiStallsTheLine) {
-    calls = 0;
-    got.clear();
+    Calls = 0;
+    Got.clear();
     sim::SimLine& line = Attach(1, UartKind::Ns16450);
     OpenPort();
     DosSetVector(0x0C, ForgetsItsEoi);
     line.Receive("abc");
     Pass(20);
-    EXPECT_EQ(got, "a");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Got, "a");
+    EXPECT_EQ(Calls, 1);
     PortOut(0x20, 0x20);  // the missing EOI lets the waiting request through
     Pass(20);
-    EXPECT_EQ(got, "ab");
+    EXPECT_EQ(Got, "ab");
 }
 
 TEST_F(DriverTest, HandlerLeavingACauseStallsTheLine) {
     for (bool proper : {false, true}) {
         SCOPED_TRACE(proper);
-        calls = 0;
-        got.clear();
+        Calls = 0;
+        Got.clear();
         sim::SimMachine fresh;
         ResetProgramState();
         sim::SimLine& line = fresh.AttachUartCaller(1, UartKind::Ns16450);
@@ -188,8 +189,8 @@ TEST_F(DriverTest, HandlerLeavingACauseStallsTheLine) {
             EXPECT_EQ(ReadAll(), "xyz");
         } else {
             // THR empty was never served: the IRQ line stays high and no edge comes again.
-            EXPECT_EQ(got, "x");
-            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(Got, "x");
+            EXPECT_EQ(Calls, 1);
             EXPECT_TRUE(fresh.ComUart(1)->IrqLevel());
         }
     }

@@ -66,14 +66,14 @@ class Scripted : public DriverTest {
   protected:
     void SetUp() override {
         DriverTest::SetUp();
-        sim.Hw().Bus().Map(0x2F8, 8, &ports);
-        sim.Hw().Bus().Map(0x20, 2, &ports);
+        sim_.Hw().Bus().Map(0x2F8, 8, &ports_);
+        sim_.Hw().Bus().Map(0x20, 2, &ports_);
         Name(2);
     }
-    void Expect(std::initializer_list<Io> script) { ports.expected.assign(script); }
+    void Expect(std::initializer_list<Io> script) { ports_.expected.assign(script); }
     void Verify() {
-        EXPECT_TRUE(ports.faults.empty()) << ports.faults.front();
-        EXPECT_TRUE(ports.expected.empty()) << ports.expected.size() << " accesses not made";
+        EXPECT_TRUE(ports_.faults.empty()) << ports_.faults.front();
+        EXPECT_TRUE(ports_.expected.empty()) << ports_.expected.size() << " accesses not made";
     }
     // The state OpenPort leaves for COM2, without its I/O.
     static void Opened() {
@@ -86,7 +86,7 @@ class Scripted : public DriverTest {
         PortState.MsrPort = MsrP;
         PortState.PortOpen = true;
     }
-    ScriptedPorts ports;
+    ScriptedPorts ports_;
 };
 
 TEST_F(Scripted, OpenPortInItsOrder) {

@@ -14,17 +14,17 @@ constexpr std::uint16_t Base = 0x3F8;
 
 class UartModel : public testing::Test {
   protected:
-    void Fit(UartKind kind) { u = std::make_unique<Uart>(Base, kind, &line); }
-    std::uint8_t Read(std::uint16_t reg) { return u->In(Base + reg); }
-    void Write(std::uint16_t reg, std::uint8_t value) { u->Out(Base + reg, value); }
+    void Fit(UartKind kind) { u_ = std::make_unique<Uart>(Base, kind, &line_); }
+    std::uint8_t Read(std::uint16_t reg) { return u_->In(Base + reg); }
+    void Write(std::uint16_t reg, std::uint8_t value) { u_->Out(Base + reg, value); }
     // A change on DCD, sampled at the next character time.
     void CarrierChange() {
-        line.SetCarrier(!line.Carrier());
-        u->Tick();
+        line_.SetCarrier(!line_.Carrier());
+        u_->Tick();
     }
 
-    sim::SimLine line;
-    std::unique_ptr<Uart> u;
+    sim::SimLine line_;
+    std::unique_ptr<Uart> u_;
 };
 
 TEST_F(UartModel, ResetStateOfEachKind) {
@@ -36,7 +36,7 @@ TEST_F(UartModel, ResetStateOfEachKind) {
         EXPECT_EQ(Read(Ier), 0);
         EXPECT_EQ(Read(Mcr), 0);
         EXPECT_EQ(Read(Msr), MsrDcd | MsrDsr | MsrCts);
-        EXPECT_FALSE(u->IrqLevel());
+        EXPECT_FALSE(u_->IrqLevel());
         Write(Scr, 0x5A);
         // The first 8250 has no scratch register: nothing answers there.
         EXPECT_EQ(Read(Scr), kind == UartKind::Ins8250 ? 0xFF : 0x5A);
@@ -71,19 +71,19 @@ TEST_F(UartModel, PendingCausesToIir) {
         Fit(UartKind::Ns16450);
         if (c.modemChange) CarrierChange();
         if (c.lineError && !c.data) {
-            u->Receive('e', LsrPe);
+            u_->Receive('e', LsrPe);
             Read(RbrThr);
         }
-        if (c.data) u->Receive('d', c.lineError ? LsrFe : 0);
+        if (c.data) u_->Receive('d', c.lineError ? LsrFe : 0);
         if (c.thrFull) Write(RbrThr, 't');
         Write(Ier, c.ier);
-        EXPECT_EQ(u->PeekIir(), c.iir);
+        EXPECT_EQ(u_->PeekIir(), c.iir);
     }
 }
 
 TEST_F(UartModel, ThrEmptyIsClearedByReadingIirOnlyWhenReported) {
     Fit(UartKind::Ns16450);
-    u->Receive('a');
+    u_->Receive('a');
     Write(Ier, IerRdi | IerThri);
     EXPECT_EQ(Read(IirFcr), IirRdi);
     EXPECT_EQ(Read(RbrThr), 'a');
@@ -95,46 +95,46 @@ TEST_F(UartModel, ThrEmptyIsClearedByReadingIirOnlyWhenReported) {
 TEST_F(UartModel, ThrEmptyRaisedByEnablingWhileIdleAndClearedByWritingThr) {
     Fit(UartKind::Ns16450);
     Write(Ier, IerThri);
-    EXPECT_EQ(u->PeekIir(), IirThri);
+    EXPECT_EQ(u_->PeekIir(), IirThri);
     Write(RbrThr, 'x');
-    EXPECT_EQ(u->PeekIir(), IirNoInt);
+    EXPECT_EQ(u_->PeekIir(), IirNoInt);
     // Writing IER again with the bit already set raises nothing while THR is full.
     Write(Ier, IerThri);
-    EXPECT_EQ(u->PeekIir(), IirNoInt);
-    u->Tick();  // THR to the shift register: THR is empty again
-    EXPECT_EQ(u->PeekIir(), IirThri);
-    EXPECT_EQ(line.Output, "");
-    u->Tick();
-    EXPECT_EQ(line.Output, "x");
+    EXPECT_EQ(u_->PeekIir(), IirNoInt);
+    u_->Tick();  // THR to the shift register: THR is empty again
+    EXPECT_EQ(u_->PeekIir(), IirThri);
+    EXPECT_EQ(line_.output, "");
+    u_->Tick();
+    EXPECT_EQ(line_.output, "x");
     // Enabling with THR full waits for the holding register to empty.
     Write(Ier, 0);
     Write(RbrThr, 'y');
     Write(Ier, IerThri);
-    EXPECT_EQ(u->PeekIir(), IirNoInt);
+    EXPECT_EQ(u_->PeekIir(), IirNoInt);
 }
 
 TEST_F(UartModel, TransmitterStatusAsBytesMoveOut) {
     Fit(UartKind::Ins8250);
     Write(RbrThr, 'a');
-    EXPECT_EQ(u->PeekLsr(), 0);
-    u->Tick();
-    EXPECT_EQ(u->PeekLsr(), LsrThre);  // holding register free, shift register busy
+    EXPECT_EQ(u_->PeekLsr(), 0);
+    u_->Tick();
+    EXPECT_EQ(u_->PeekLsr(), LsrThre);  // holding register free, shift register busy
     Write(RbrThr, 'b');
-    u->Tick();
-    EXPECT_EQ(line.Output, "a");
-    u->Tick();
-    EXPECT_EQ(line.Output, "ab");
-    EXPECT_EQ(u->PeekLsr(), LsrThre | LsrTemt);
+    u_->Tick();
+    EXPECT_EQ(line_.output, "a");
+    u_->Tick();
+    EXPECT_EQ(line_.output, "ab");
+    EXPECT_EQ(u_->PeekLsr(), LsrThre | LsrTemt);
 }
 
 TEST_F(UartModel, LineStatusErrorsClearOnRead) {
     Fit(UartKind::Ns16450);
-    u->Receive('a');
-    u->Receive('b', LsrPe);  // RBR still full: 'b' overruns it and takes its place
+    u_->Receive('a');
+    u_->Receive('b', LsrPe);  // RBR still full: 'b' overruns it and takes its place
     EXPECT_EQ(Read(Lsr), LsrDr | LsrOe | LsrPe | LsrThre | LsrTemt);
     EXPECT_EQ(Read(Lsr), LsrDr | LsrThre | LsrTemt);
     EXPECT_EQ(Read(RbrThr), 'b');
-    u->Receive(0, LsrBi | LsrFe);
+    u_->Receive(0, LsrBi | LsrFe);
     Write(Ier, IerRlsi);
     EXPECT_EQ(Read(IirFcr), IirRlsi);
     EXPECT_EQ(Read(Lsr), LsrDr | LsrFe | LsrBi | LsrThre | LsrTemt);
@@ -143,14 +143,14 @@ TEST_F(UartModel, LineStatusErrorsClearOnRead) {
 
 TEST_F(UartModel, LineBytesWaitForRoomInTheReceiver) {
     Fit(UartKind::Ns16450);
-    line.Receive("abc");
-    u->Tick();
-    u->Tick();
-    EXPECT_EQ(line.Pending(), 2u);
+    line_.Receive("abc");
+    u_->Tick();
+    u_->Tick();
+    EXPECT_EQ(line_.Pending(), 2u);
     EXPECT_EQ(Read(Lsr) & LsrOe, 0);
     EXPECT_EQ(Read(RbrThr), 'a');
     EXPECT_EQ(Read(RbrThr), 'a');  // an empty RBR reads its last byte again
-    u->Tick();
+    u_->Tick();
     EXPECT_EQ(Read(RbrThr), 'b');
 }
 
@@ -184,24 +184,24 @@ TEST_F(UartModel, FifoTriggerLevelAndTimeout) {
     Fit(UartKind::Ns16550A);
     Write(IirFcr, 0x40 | FcrEnable);  // trigger at 4 bytes
     Write(Ier, IerRdi);
-    line.Receive("abc");
-    for (int i = 0; i < 3; ++i) u->Tick();
-    EXPECT_EQ(u->PeekIir(), 0xC1);  // below the trigger, the line still busy
-    u->Tick();                      // a quiet character time
-    EXPECT_EQ(u->PeekIir(), 0xCC);
+    line_.Receive("abc");
+    for (int i = 0; i < 3; ++i) u_->Tick();
+    EXPECT_EQ(u_->PeekIir(), 0xC1);  // below the trigger, the line still busy
+    u_->Tick();                      // a quiet character time
+    EXPECT_EQ(u_->PeekIir(), 0xCC);
     EXPECT_EQ(Read(RbrThr), 'a');
-    EXPECT_EQ(u->PeekIir(), 0xC1);
-    line.Receive("de");
-    u->Tick();
-    u->Tick();
-    EXPECT_EQ(u->ReceiverHeld(), 4u);
-    EXPECT_EQ(u->PeekIir(), 0xC4);
+    EXPECT_EQ(u_->PeekIir(), 0xC1);
+    line_.Receive("de");
+    u_->Tick();
+    u_->Tick();
+    EXPECT_EQ(u_->ReceiverHeld(), 4u);
+    EXPECT_EQ(u_->PeekIir(), 0xC4);
 }
 
 TEST_F(UartModel, FullFifoKeepsItsBytesOnOverrun) {
     Fit(UartKind::Ns16550A);
     Write(IirFcr, FcrEnable);
-    for (int i = 0; i < 17; ++i) u->Receive(static_cast<std::uint8_t>('A' + i));
+    for (int i = 0; i < 17; ++i) u_->Receive(static_cast<std::uint8_t>('A' + i));
     EXPECT_EQ(Read(Lsr) & LsrOe, LsrOe);
     std::string got;
     while (Read(Lsr) & LsrDr) got.push_back(static_cast<char>(Read(RbrThr)));
@@ -229,20 +229,20 @@ TEST_F(UartModel, Out2GatesThePendingCauseOntoTheIrqLine) {
         Write(Mcr, c.mcr);
         if (!c.pending) Write(RbrThr, 't');
         Write(Ier, IerThri);
-        EXPECT_EQ(u->IrqLevel(), c.irq);
+        EXPECT_EQ(u_->IrqLevel(), c.irq);
     }
 }
 
 TEST_F(UartModel, IrqLineFollowsTheCauseBeingServed) {
     Fit(UartKind::Ns16450);
     int changes = 0;
-    u->OnIrqChange([&] { ++changes; });
+    u_->OnIrqChange([&] { ++changes; });
     Write(Mcr, McrOut2);
     Write(Ier, IerRdi);
-    u->Receive('a');
-    EXPECT_TRUE(u->IrqLevel());
+    u_->Receive('a');
+    EXPECT_TRUE(u_->IrqLevel());
     Read(RbrThr);
-    EXPECT_FALSE(u->IrqLevel());
+    EXPECT_FALSE(u_->IrqLevel());
     EXPECT_EQ(changes, 2);
 }
 
@@ -263,23 +263,23 @@ TEST_F(UartModel, LoopbackMirrorsModemControlInModemStatus) {
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "MCR " << int{c.mcr});
         Fit(UartKind::Ns16450);
-        line.SetCarrier(true);
+        line_.SetCarrier(true);
         Write(Mcr, McrLoop | c.mcr);
         EXPECT_EQ(Read(Msr) & 0xF0, c.msr);
-        EXPECT_FALSE(line.Dtr);  // the outputs to the modem are held inactive
-        EXPECT_FALSE(line.Rts);
+        EXPECT_FALSE(line_.dtr);  // the outputs to the modem are held inactive
+        EXPECT_FALSE(line_.rts);
     }
 }
 
 TEST_F(UartModel, LoopbackSendsNothingOutAndReceivesNothingFromTheLine) {
     Fit(UartKind::Ns16450);
     Write(Mcr, McrLoop);
-    line.Receive("w");
+    line_.Receive("w");
     Write(RbrThr, 'L');
-    u->Tick();
-    u->Tick();
-    EXPECT_EQ(line.Output, "");
-    EXPECT_EQ(line.Pending(), 1u);
+    u_->Tick();
+    u_->Tick();
+    EXPECT_EQ(line_.output, "");
+    EXPECT_EQ(line_.Pending(), 1u);
     EXPECT_EQ(Read(RbrThr), 'L');
     // Modem-status deltas come from the looped outputs: RI's trailing edge only.
     Read(Msr);
@@ -292,33 +292,33 @@ TEST_F(UartModel, LoopbackSendsNothingOutAndReceivesNothingFromTheLine) {
 TEST_F(UartModel, CarrierDetectFollowsTheLine) {
     Fit(UartKind::Ns16450);
     Write(Mcr, McrDtr | McrRts | McrOut2);
-    EXPECT_TRUE(line.Dtr);
-    EXPECT_TRUE(line.Rts);
+    EXPECT_TRUE(line_.dtr);
+    EXPECT_TRUE(line_.rts);
     Write(Ier, IerMsi);
     CarrierChange();
-    EXPECT_EQ(u->PeekIir(), IirMsi);
-    EXPECT_TRUE(u->IrqLevel());
+    EXPECT_EQ(u_->PeekIir(), IirMsi);
+    EXPECT_TRUE(u_->IrqLevel());
     EXPECT_EQ(Read(Msr), MsrDdcd | MsrDsr | MsrCts);
     EXPECT_EQ(Read(Msr), MsrDsr | MsrCts);
-    EXPECT_EQ(u->PeekIir(), IirNoInt);
-    line.SetCarrier(true);
+    EXPECT_EQ(u_->PeekIir(), IirNoInt);
+    line_.SetCarrier(true);
     EXPECT_EQ(Read(Msr), MsrDcd | MsrDdcd | MsrDsr | MsrCts);  // sampled by the read itself
 }
 
 TEST_F(UartModel, DivisorLatchSharesTheFirstTwoAddresses) {
     Fit(UartKind::Ns16450);
-    u->Receive('r');
+    u_->Receive('r');
     Write(Ier, IerRdi);
     Write(Lcr, LcrDlab | 0x03);
     Write(Dll, 0x60);
     Write(Dlm, 0x00);
     EXPECT_EQ(Read(Dll), 0x60);
-    EXPECT_EQ(u->Divisor(), 0x0060);  // 1200 bit/s
-    EXPECT_EQ(u->PeekIer(), IerRdi);
+    EXPECT_EQ(u_->Divisor(), 0x0060);  // 1200 bit/s
+    EXPECT_EQ(u_->PeekIer(), IerRdi);
     Write(Lcr, 0x03);
     EXPECT_EQ(Read(Ier), IerRdi);
     EXPECT_EQ(Read(RbrThr), 'r');
-    EXPECT_EQ(line.Output, "");
+    EXPECT_EQ(line_.output, "");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/driver.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
-#include "platform/hw.h"
 #include "platform/sim/sim_machine.h"
 #include "serial/port_state.h"
 #include "support/program_state.h"
@@ -67,7 +67,7 @@ TEST(UartSession, CallerBrowsesAListingAndLeaves) {
     s.m.Expect("exit -> ").Type("\r");
     EXPECT_EQ(s.m.Run(MervanoMain), 0);
     EXPECT_TRUE(s.m.ScriptDone());
-    const std::string& out = s.caller->Output;
+    const std::string& out = s.caller->output;
     EXPECT_NE(out.find("Mervano Registry Version 2.0"), std::string::npos);
     EXPECT_NE(out.find("(2 current listings)"), std::string::npos);
     EXPECT_NE(out.find("MENU ONE"), std::string::npos);
@@ -84,7 +84,7 @@ TEST(UartSession, QuitAtTheIntroductionRestoresThePort) {
     UartSession s;
     s.m.Expect("Continue -> ").Type("q");
     EXPECT_EQ(s.m.Run(MervanoMain), 0);
-    EXPECT_TRUE(s.caller->Output.ends_with("Continue -> q\r\n"));
+    EXPECT_TRUE(s.caller->output.ends_with("Continue -> q\r\n"));
     s.ExpectPortAsTheBoardLeftIt();
 }
 
@@ -94,7 +94,7 @@ TEST(UartSession, FatalErrorInAListingRestoresThePort) {
     s.m.Expect("Continue -> ").Type("\r");
     s.m.Expect("exit -> ").Type("1\r");
     EXPECT_EQ(s.m.Run(MervanoMain), 0);
-    EXPECT_EQ(s.caller->Output.find("Acme Widgets"), std::string::npos);
+    EXPECT_EQ(s.caller->output.find("Acme Widgets"), std::string::npos);
     EXPECT_EQ(s.m.ConsoleOutput().find("Runtime error"), std::string::npos);
     s.ExpectPortAsTheBoardLeftIt();
 }

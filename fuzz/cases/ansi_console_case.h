@@ -15,7 +15,7 @@ inline Fault AnsiConsoleCase(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t how = in.Byte();
     auto screen = std::make_unique<LocalScreen>();
     if ((how & 4) != 0) screen->SetVideoMode(7);
-    screen->TextAttr = in.Byte();
+    screen->textAttr = in.Byte();
     Fault fault;
     while (!in.Empty() && fault.empty()) {
         // Mode 0 to 2: every byte to one path; mode 3: a selector byte before each byte.
@@ -33,8 +33,8 @@ inline Fault AnsiConsoleCase(const std::uint8_t* data, std::size_t size) {
             }
         }
         const std::uint8_t ch = in.Byte();
-        const int row = screen->CursorRow;
-        const int column = screen->CursorColumn;
+        const int row = screen->cursorRow;
+        const int column = screen->cursorColumn;
         if (path == 0)
             screen->AnsiOut(ch);
         else if (path == 1)

@@ -49,8 +49,8 @@ inline void Note(Fault& fault, const std::string& what) {
 
 // The ways the door can meet its caller in the simulated PC.
 struct DoorMode {
-    bool Local = false;  // port 0: the local screen and keyboard alone
-    bool Ansi = true;
+    bool local = false;  // port 0: the local screen and keyboard alone
+    bool ansi = true;
 };
 
 inline DoorMode ModeFromBits(std::uint8_t bits) {
@@ -60,9 +60,9 @@ inline DoorMode ModeFromBits(std::uint8_t bits) {
 // A DOOR.SYS for a caller with the given minutes, on FOSSIL port index 0 or local.
 inline std::string DoorSysFor(DoorMode mode, int minutes = 60) {
     std::string s = "FUZZ CALLER\r\n";
-    s += mode.Local ? "0\r\n" : "1\r\n";
+    s += mode.local ? "0\r\n" : "1\r\n";
     s += "2400\r\n" + std::to_string(minutes) + "\r\n";
-    s += mode.Ansi ? "GR\r\n" : "M\r\n";
+    s += mode.ansi ? "GR\r\n" : "M\r\n";
     s += "1\r\n";
     return s;
 }
@@ -78,7 +78,7 @@ inline std::unique_ptr<sim::SimMachine> FreshMachine() {
 inline std::unique_ptr<sim::SimMachine> MachineFor(DoorMode mode, int minutes = 60) {
     auto m = FreshMachine();
     m->AddFile("DOOR.SYS", DoorSysFor(mode, minutes));
-    if (!mode.Local) m->AttachFossilCaller(0);
+    if (!mode.local) m->AttachFossilCaller(0);
     return m;
 }
 
@@ -99,8 +99,8 @@ inline void CheckEnd(Fault& fault, const sim::SimMachine& m, int exitCode, std::
     // The last FOSSIL initialise must be followed by a deinitialise for the same port.
     int open = -1;
     for (const sim::FossilCallRecord& call : m.FossilCalls()) {
-        if (call.Function() == 0x04 && call.Result == 0x1954) open = call.Dx;
-        if (call.Function() == 0x05 && call.Dx == open) open = -1;
+        if (call.Function() == 0x04 && call.result == 0x1954) open = call.dx;
+        if (call.Function() == 0x05 && call.dx == open) open = -1;
     }
     if (open >= 0) Note(fault, "FOSSIL port " + std::to_string(open) + " was not released");
     if (m.ElapsedSinceStart() > boundMs)
@@ -110,10 +110,10 @@ inline void CheckEnd(Fault& fault, const sim::SimMachine& m, int exitCode, std::
 
 // The local screen's cursor must stay on the 25 x 80 screen.
 inline void CheckCursor(Fault& fault, const LocalScreen& screen) {
-    if (screen.CursorRow < 0 || screen.CursorRow >= LocalScreen::Rows || screen.CursorColumn < 0 ||
-        screen.CursorColumn >= LocalScreen::Columns)
-        Note(fault, "cursor left the screen at row " + std::to_string(screen.CursorRow) +
-                        " column " + std::to_string(screen.CursorColumn));
+    if (screen.cursorRow < 0 || screen.cursorRow >= LocalScreen::Rows || screen.cursorColumn < 0 ||
+        screen.cursorColumn >= LocalScreen::Columns)
+        Note(fault, "cursor left the screen at row " + std::to_string(screen.cursorRow) +
+                        " column " + std::to_string(screen.cursorColumn));
 }
 
 }  // namespace fuzzcase

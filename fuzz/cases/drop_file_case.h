@@ -58,7 +58,7 @@ inline Fault DropFileCase(const std::uint8_t* data, std::size_t size) {
     if (d.MinutesLeft != d.TimeLimit) Note(fault, "MinutesLeft differs from TimeLimit");
     if (d.FossilActive && d.LocalMode) Note(fault, "FOSSIL and local mode at once");
     if (d.FossilActive &&
-        (d.FossilPort < 0 || d.FossilPort > 3 || !m->Raw().Fossil[d.FossilPort].Attached))
+        (d.FossilPort < 0 || d.FossilPort > 3 || !m->Raw().fossil[d.FossilPort].attached))
         Note(fault, "FossilActive without a driver for port " + std::to_string(d.FossilPort));
     const bool groupRead = !body.empty() && static_cast<std::uint8_t>(body[0]) != 0x1A &&
                            (how & 2) == 0 && (how & 4) == 0;

@@ -163,18 +163,18 @@ inline Fault LineEditorCase(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t how = in.Byte();
     const DoorMode mode = ModeFromBits(how);
     editor::HotKeys = (how & 4) == 0;
-    editor::Local = mode.Local;
+    editor::Local = mode.local;
     editor::Ops.clear();
     for (int n = 1 + in.Byte() % 16; n > 0; --n) editor::Ops.push_back(editor::Decode(in.Byte()));
     const std::string stream = in.Rest();
 
     auto m = MachineFor(mode);
-    editor::KeyModel model(stream, !mode.Local);
+    editor::KeyModel model(stream, !mode.local);
     editor::Model = &model;
     editor::Machine = m.get();
     editor::Found.clear();
     editor::Calls = 0;
-    if (mode.Local) {
+    if (mode.local) {
         m->Press(stream);
     } else {
         // The keys arrive together; the line drops once the door waits for more.
@@ -186,7 +186,7 @@ inline Fault LineEditorCase(const std::uint8_t* data, std::size_t size) {
     // A local run may end in one spell of inactivity at a prompt that wanted more keys.
     CheckEnd(fault, *m, code, 10 * sim::Minute);
     CheckCursor(fault, m->Screen());
-    if (!mode.Local && fault.empty() && m->LineOutput() != model.sent)
+    if (!mode.local && fault.empty() && m->LineOutput() != model.sent)
         Note(fault, "the caller received other bytes than the prompts and echoes due");
     editor::Model = nullptr;
     editor::Machine = nullptr;

@@ -79,13 +79,13 @@ inline Fault ListingCase(const std::uint8_t* data, std::size_t size) {
     if (allEnter)
         for (int i = 0; i <= pauses; ++i) answers.push_back("\r");
     for (const std::string& answer : answers) {
-        if (mode.Local) {
+        if (mode.local) {
             m->ExpectLocal("Press ENTER To Continue").Press(answer);
         } else {
             m->Expect("Press ENTER To Continue").Type(answer);
         }
     }
-    if (hangUp && !mode.Local) m->DropCarrier();
+    if (hangUp && !mode.local) m->DropCarrier();
 
     listing::Shown = false;
     const int code = m->Run(listing::Body);
@@ -96,7 +96,7 @@ inline Fault ListingCase(const std::uint8_t* data, std::size_t size) {
     CheckCursor(fault, m->Screen());
     if (!allEnter) return fault;
     if (!listing::Shown) Note(fault, "ShowListing ended the program");
-    const std::string sent = mode.Local ? m->ConsoleOutput() : m->LineOutput();
+    const std::string sent = mode.local ? m->ConsoleOutput() : m->LineOutput();
     if (sent.find(" IS Non-existent") != std::string::npos) return fault;
     if (body.find("Press ENTER") != std::string::npos) return fault;  // prompts in the text
     int prompts = 0;

@@ -44,7 +44,7 @@ inline std::map<std::string, std::string> BuiltInDirectory() {
 
 // Read once: a fuzzer runs many sessions a second.
 inline const std::map<std::string, std::string>& SampleDirectory() {
-    static const std::map<std::string, std::string> files = [] {
+    static const std::map<std::string, std::string> Files = [] {
         std::map<std::string, std::string> found;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(ExamplesDirectory(), error)) {
@@ -57,7 +57,7 @@ inline const std::map<std::string, std::string>& SampleDirectory() {
             return BuiltInDirectory();
         return found;
     }();
-    return files;
+    return Files;
 }
 
 }  // namespace fuzzcase

@@ -37,9 +37,9 @@ inline Fault ScreenFileCase(const std::uint8_t* data, std::size_t size) {
     screenfile::Pause = (how & 16) != 0;
 
     auto m = MachineFor(mode);
-    const bool ansiName = mode.Ansi != underOtherName;
+    const bool ansiName = mode.ansi != underOtherName;
     m->AddFile(ansiName ? "MENU1.ANS" : "MENU1.ASC", body);
-    if (mode.Local)
+    if (mode.local)
         m->Press("\r");
     else if (dropAtStart)
         m->DropCarrier();
@@ -53,15 +53,15 @@ inline Fault ScreenFileCase(const std::uint8_t* data, std::size_t size) {
     CheckEnd(fault, *m, code, 5000);
     CheckCursor(fault, m->Screen());
     if (!screenfile::Shown) Note(fault, "ShowScreenFile ended the program");
-    if (mode.Local) return fault;
+    if (mode.local) return fault;
 
     const std::string sent = m->LineOutput();
     std::string want;
     if (underOtherName) {
-        want = std::string("MENU1") + (mode.Ansi ? ".ANS" : ".ASC") + " Non-existent\r\n";
+        want = std::string("MENU1") + (mode.ansi ? ".ANS" : ".ASC") + " Non-existent\r\n";
     } else {
-        want = mode.Ansi ? "\x1b[2J\r\n" : "\x0a\x0c\r\n";
-        if (!dropAtStart) want += ExpectedScreen(body, mode.Ansi);
+        want = mode.ansi ? "\x1b[2J\r\n" : "\x0a\x0c\r\n";
+        if (!dropAtStart) want += ExpectedScreen(body, mode.ansi);
     }
     if (sent.compare(0, want.size(), want) != 0)
         Note(fault, "the caller did not receive the screen as it is in the file");

@@ -10,8 +10,8 @@
 #include "app/driver.h"
 #include "fuzz/cases/case_support.h"
 #include "fuzz/cases/sample_directory.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
-#include "platform/hw.h"
 
 namespace fuzzcase {
 
@@ -37,9 +37,9 @@ struct SessionPlan {
 
 inline std::string DorinfoFor(const SessionPlan& plan) {
     std::string s = "FUZZ BOARD\r\nSYS\r\nOP\r\n";
-    s += plan.mode.Local ? "COM0\r\n" : (plan.noDriver ? "COM3\r\n" : "COM1\r\n");
+    s += plan.mode.local ? "COM0\r\n" : (plan.noDriver ? "COM3\r\n" : "COM1\r\n");
     s += "2400 BAUD,N,8,1\r\n0\r\nFUZZ\r\nCALLER\r\nTOWN\r\n";
-    s += plan.mode.Ansi ? "2\r\n" : "1\r\n";
+    s += plan.mode.ansi ? "2\r\n" : "1\r\n";
     s += "10\r\n" + std::to_string(plan.minutes) + "\r\n-1\r\n";
     return s;
 }
@@ -58,8 +58,8 @@ inline SessionPlan PlanFromBytes(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t how = in.Byte();
     plan.mode = ModeFromBits(how);
     plan.dorinfo = (how & 4) != 0;
-    plan.noDriver = !plan.mode.Local && (how & 0x18) == 0x18;
-    plan.uart = !plan.mode.Local && !plan.noDriver && (how & 0x18) == 0x10;
+    plan.noDriver = !plan.mode.local && (how & 0x18) == 0x18;
+    plan.uart = !plan.mode.local && !plan.noDriver && (how & 0x18) == 0x10;
     plan.hour = in.Byte() % 24;
     plan.minute = in.Byte() % 60;
     plan.minutes = in.Byte();
@@ -115,7 +115,7 @@ inline Fault RunSession(const SessionPlan& plan) {
         m->AttachUartCaller(1, UartKind::Ns16550A);
         DosSetVector(0x0C, boardHandler);
         boardMask = PortIn(0x21);
-    } else if (!plan.mode.Local) {
+    } else if (!plan.mode.local) {
         m->AttachFossilCaller(0);
     }
 
@@ -123,7 +123,7 @@ inline Fault RunSession(const SessionPlan& plan) {
     for (const SessionEvent& e : plan.events) {
         switch (e.kind) {
             case SessionEvent::Keys:
-                if (plan.mode.Local)
+                if (plan.mode.local)
                     m->Press(e.keys);
                 else
                     m->Type(e.keys);
@@ -137,11 +137,11 @@ inline Fault RunSession(const SessionPlan& plan) {
         }
         if (hungUp) break;
     }
-    if (!plan.mode.Local) m->DropCarrier();
+    if (!plan.mode.local) m->DropCarrier();
 
     const int code = m->Run(MervanoMain);
     LastSessionMs = m->ElapsedSinceStart();
-    LastSessionOutput = plan.mode.Local ? m->ConsoleOutput() : m->LineOutput();
+    LastSessionOutput = plan.mode.local ? m->ConsoleOutput() : m->LineOutput();
     Fault fault;
     CheckEnd(fault, *m, code, SessionBound(plan, MenuPageCount));
     CheckCursor(fault, m->Screen());

@@ -71,10 +71,10 @@ int HostFileStore::Open(std::string_view name) {
     name.copy(found_, name.size());
     found_[name.size()] = '\0';
     // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
-    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(found_, Flags);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(found_, flags);
     if (fd < 0 && errno == ENOENT && FindCaseless(".", name, found_, sizeof found_))
-        fd = ::open(found_, Flags);
+        fd = ::open(found_, flags);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

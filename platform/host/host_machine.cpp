@@ -22,12 +22,12 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_keyboard.h"
-#include "platform/host/host_local_screen.h"
 #include "platform/host/host_modem_lines.h"
 #include "platform/host/host_serial_line.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_stdio_line.h"
-#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_mode.h"
+#include "platform/host/host_terminal_screen.h"
 #include "platform/hw/hardware.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -71,21 +71,21 @@ class HostMachine : public HostHooks {
 };
 
 HostMachine::HostMachine(const HostWiring& wiring)
-    : in_(wiring.InFd),
-      out_(wiring.OutFd),
+    : in_(wiring.inFd),
+      out_(wiring.outFd),
       clock_([this](int timeoutMs) { WaitForInput(timeoutMs); }),
-      line_(wiring.InFd, wiring.OutFd) {
+      line_(wiring.inFd, wiring.outFd) {
     const bool inTerminal = ::isatty(in_) != 0;
     const bool outTerminal = ::isatty(out_) != 0;
     keys_ = std::make_unique<HostKeyboard>(
         in_, inTerminal ? HostKeyboard::Source::Terminal : HostKeyboard::Source::Redirected);
     SetLeaveFd(out_);
     if (inTerminal && outTerminal)
-        screen_ = std::make_unique<TerminalScreen>(out_, machine_.Screen.Version);
+        screen_ = std::make_unique<TerminalScreen>(out_, machine_.screen.version);
     else
         console_ = std::make_unique<RedirectedConsole>(out_);
 
-    ModemLines* modem = wiring.Modem;
+    ModemLines* modem = wiring.modem;
     if (modem == nullptr && IsSerialDevice(in_) && SameDevice(in_, out_)) {
         deviceModem_ = std::make_unique<DeviceModemLines>(in_);
         modem = deviceModem_.get();
@@ -101,19 +101,19 @@ HostMachine::HostMachine(const HostWiring& wiring)
         MakeRaw(out_);
     }
 
-    machine_.Time = &clock_;
-    machine_.Keys = keys_.get();
-    machine_.Files = &files_;
-    machine_.Console = console_.get();
-    machine_.Host = this;
+    machine_.time = &clock_;
+    machine_.keys = keys_.get();
+    machine_.files = &files_;
+    machine_.console = console_.get();
+    machine_.hooks = this;
     if (modem != nullptr) {
         FitSerialDevice(*modem);
     } else {
         // A FOSSIL driver resident for every port: whichever port the drop file names,
         // the caller is on standard input and output.
-        for (FossilPortState& port : machine_.Fossil) port.Attached = &line_;
+        for (FossilPortState& port : machine_.fossil) port.attached = &line_;
     }
-    clock_.SetInterrupt(&Signals().Terminate);
+    clock_.SetInterrupt(&Signals().terminate);
 }
 
 void HostMachine::FitSerialDevice(ModemLines& modem) {
@@ -124,13 +124,13 @@ void HostMachine::FitSerialDevice(ModemLines& modem) {
     unsigned divisor = 12;
     if (::tcgetattr(in_, &t) == 0) {
         static constexpr struct {
-            speed_t Code;
-            unsigned Rate;
+            speed_t code;
+            unsigned rate;
         } Rates[] = {{B300, 300},     {B1200, 1200},   {B2400, 2400},
                      {B4800, 4800},   {B9600, 9600},   {B19200, 19200},
                      {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
         for (const auto& r : Rates)
-            if (::cfgetospeed(&t) == r.Code) divisor = 115200 / r.Rate;
+            if (::cfgetospeed(&t) == r.code) divisor = 115200 / r.rate;
     }
     const int found = device_->FoundLines();
     const auto mcr = static_cast<std::uint8_t>(((found & TIOCM_DTR) ? uart::McrDtr : 0) |
@@ -147,7 +147,7 @@ void HostMachine::FitSerialDevice(ModemLines& modem) {
         u.Out(base + uart::Mcr, mcr);
         cables_[com]->Arm();
     }
-    machine_.Hw = hw_.get();
+    machine_.hw = hw_.get();
 }
 
 void HostMachine::TakeLine() {
@@ -185,29 +185,29 @@ void HostMachine::Flush() {
         return;
     }
     if (console_) console_->Flush();
-    if (screen_) screen_->Flush(machine_.Screen);
+    if (screen_) screen_->Flush(machine_.screen);
 }
 
 void HostMachine::Poll() {
     SignalFlags& s = Signals();
-    if (s.HangUp) {
-        s.HangUp = 0;
+    if (s.hangUp) {
+        s.hangUp = 0;
         if (lineMode_ && device_)
             device_->HangUp();
         else if (lineMode_)
             line_.HangUp();
         else
-            s.Terminate = 1;  // the sysop's terminal has gone
+            s.terminate = 1;  // the sysop's terminal has gone
     }
-    if (s.Resized) {
-        s.Resized = 0;
+    if (s.resized) {
+        s.resized = 0;
         if (screen_ && !lineMode_) screen_->Resized();
     }
-    if (s.Terminate && !ProgramEnding()) {
-        s.Terminate = 0;
+    if (s.terminate && !ProgramEnding()) {
+        s.terminate = 0;
         Halt(0);
     }
-    if (screen_ && !lineMode_) screen_->Tick(machine_.Screen);
+    if (screen_ && !lineMode_) screen_->Tick(machine_.screen);
 }
 
 void HostMachine::PortTaken(int fossilPort) {
@@ -216,7 +216,7 @@ void HostMachine::PortTaken(int fossilPort) {
     lineMode_ = true;
     keys_->Disconnect();
     if (console_) console_->Disconnect();
-    machine_.Console = nullptr;
+    machine_.console = nullptr;
     if (screen_) screen_->Stop();
 }
 

@@ -8,12 +8,12 @@ class ModemLines;
 
 // Where the host machine finds the sysop's terminal or the caller's line.
 struct HostWiring {
-    int InFd = 0;
-    int OutFd = 1;
+    int inFd = 0;
+    int outFd = 1;
     // The modem lines of a serial device on InFd/OutFd. nullptr: InFd is looked at, and a
     // serial device found there is driven through its own lines. Set, the descriptors are
     // taken as a serial device with these lines (a test stands a pseudo-terminal in).
-    host::ModemLines* Modem = nullptr;
+    host::ModemLines* modem = nullptr;
 };
 
 // Builds the host machine, runs the program on it and returns the exit code, with the

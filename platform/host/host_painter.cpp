@@ -84,10 +84,11 @@ std::string ScreenPainter::Paint(const LocalScreen& screen) {
     bool changed = fresh_;
     for (int r = 0; r < shownRows_; ++r) {
         for (int c = 0; c < shownColumns_; ++c) {
-            Cell& was = painted_[static_cast<std::size_t>(r * LocalScreen::Columns + c)];
+            Cell& was = painted_[static_cast<std::size_t>(r) * LocalScreen::Columns +
+                                 static_cast<std::size_t>(c)];
             const std::uint8_t ch = screen.CharAt(r, c);
             const std::uint8_t attr = screen.AttrAt(r, c);
-            if (!fresh_ && was.Ch == ch && (was.Attr & 0x7F) == (attr & 0x7F)) continue;
+            if (!fresh_ && was.ch == ch && (was.attr & 0x7F) == (attr & 0x7F)) continue;
             if (!changed) {
                 out.append("\x1b[?25l");
                 changed = true;
@@ -95,14 +96,14 @@ std::string ScreenPainter::Paint(const LocalScreen& screen) {
             MoveTo(out, r, c);
             SetAttr(out, attr);
             AppendCp437AsUtf8(out, ch);
-            was.Ch = ch;
-            was.Attr = attr;
+            was.ch = ch;
+            was.attr = attr;
             // At the last column the terminal's cursor waits to wrap: its place is unknown.
             if (++atColumn_ >= columns_) atRow_ = atColumn_ = -1;
         }
     }
-    const int cr = screen.CursorRow;
-    const int cc = screen.CursorColumn;
+    const int cr = screen.cursorRow;
+    const int cc = screen.cursorColumn;
     fresh_ = false;
     if (!changed && cr == paintedCursorRow_ && cc == paintedCursorColumn_) return out;
     paintedCursorRow_ = cr;

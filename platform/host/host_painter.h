@@ -31,8 +31,8 @@ class ScreenPainter {
 
   private:
     struct Cell {
-        std::uint8_t Ch = 0;
-        std::uint8_t Attr = 0;
+        std::uint8_t ch = 0;
+        std::uint8_t attr = 0;
     };
 
     void MoveTo(std::string& out, int row, int column);

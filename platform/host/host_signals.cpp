@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_mode.h"
 
 namespace host {
 
@@ -21,14 +21,14 @@ bool Installed = false;
 void OnSignal(int sig) {
     switch (sig) {
         case SIGHUP:
-            Flags.HangUp = 1;
+            Flags.hangUp = 1;
             break;
         case SIGTERM:
         case SIGINT:
-            Flags.Terminate = 1;
+            Flags.terminate = 1;
             break;
         case SIGWINCH:
-            Flags.Resized = 1;
+            Flags.resized = 1;
             break;
         default:
             break;
@@ -58,9 +58,9 @@ SignalFlags& Signals() {
 
 void InstallSignalHandlers() {
     if (Installed) return;
-    Flags.HangUp = 0;
-    Flags.Terminate = 0;
-    Flags.Resized = 0;
+    Flags.hangUp = 0;
+    Flags.terminate = 0;
+    Flags.resized = 0;
     int i = 0;
     for (int sig : FlagSignals) Install(i++, sig, sig == SIGPIPE ? SIG_IGN : OnSignal);
     for (int sig : FaultSignals) Install(i++, sig, OnFault);

@@ -7,9 +7,9 @@
 namespace host {
 
 struct SignalFlags {
-    volatile std::sig_atomic_t HangUp = 0;     // SIGHUP
-    volatile std::sig_atomic_t Terminate = 0;  // SIGTERM, SIGINT
-    volatile std::sig_atomic_t Resized = 0;    // SIGWINCH
+    volatile std::sig_atomic_t hangUp = 0;     // SIGHUP
+    volatile std::sig_atomic_t terminate = 0;  // SIGTERM, SIGINT
+    volatile std::sig_atomic_t resized = 0;    // SIGWINCH
 };
 
 SignalFlags& Signals();

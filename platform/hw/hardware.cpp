@@ -50,8 +50,8 @@ void Hardware::Deliver(Machine& machine) {
         if (irq < 0) return;
         const std::uint8_t vector = pic_.Acknowledge(irq);
         ++served_;
-        machine.IdleRun = 0;  // something came: the program is not idling
-        InterruptHandler handler = machine.Vectors[vector];
+        machine.idleRun = 0;  // something came: the program is not idling
+        InterruptHandler handler = machine.vectors[vector];
         if (handler == nullptr) {
             // The BIOS's handler for an unexpected hardware interrupt masks the line and
             // ends the interrupt.
@@ -84,5 +84,5 @@ void Hardware::Settle() {
 }
 
 void HardwareService(Machine& machine) {
-    machine.Hw->Service(machine);
+    machine.hw->Service(machine);
 }

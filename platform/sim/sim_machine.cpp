@@ -31,16 +31,16 @@ std::uint8_t SimLine::ReadByte() {
 }
 
 void SimLine::WriteByte(std::uint8_t ch) {
-    Output.push_back(static_cast<char>(ch));
+    output.push_back(static_cast<char>(ch));
     if (owner_ != nullptr) owner_->OutputSeen();
 }
 
 SimMachine::SimMachine() {
-    machine_.Time = this;
-    machine_.Keys = this;
-    machine_.Files = this;
-    machine_.Console = this;
-    machine_.Trace = this;
+    machine_.time = this;
+    machine_.keys = this;
+    machine_.files = this;
+    machine_.console = this;
+    machine_.trace = this;
     for (SimLine& line : lines_) line.owner_ = this;
     SetTime(12, 0, 0);
     InstallMachine(&machine_);
@@ -64,7 +64,7 @@ void SimMachine::FailReadsAfter(const std::string& name, std::size_t bytes) {
 }
 
 SimLine& SimMachine::AttachFossilCaller(int portIndex) {
-    machine_.Fossil[portIndex].Attached = &lines_[portIndex];
+    machine_.fossil[portIndex].attached = &lines_[portIndex];
     return lines_[portIndex];
 }
 
@@ -78,15 +78,15 @@ SimLine& SimMachine::AttachUartCaller(int comNumber, UartKind kind) {
 Hardware& SimMachine::Hw() {
     if (!hw_) {
         hw_ = std::make_unique<Hardware>();
-        machine_.Hw = hw_.get();
+        machine_.hw = hw_.get();
     }
     return *hw_;
 }
 
 SimLine* SimMachine::FirstLine() const {
     for (int i = 0; i < 4; ++i) {
-        if (machine_.Fossil[i].Attached != nullptr)
-            return static_cast<SimLine*>(machine_.Fossil[i].Attached);
+        if (machine_.fossil[i].attached != nullptr)
+            return static_cast<SimLine*>(machine_.fossil[i].attached);
         if (uartLine_[i] != nullptr) return uartLine_[i];
     }
     return nullptr;
@@ -99,9 +99,9 @@ SimLine& SimMachine::Caller(int portIndex) {
 }
 
 std::string SimMachine::LineOutput(int portIndex) const {
-    if (portIndex >= 0) return lines_[portIndex].Output;
+    if (portIndex >= 0) return lines_[portIndex].output;
     const SimLine* line = FirstLine();
-    return line != nullptr ? line->Output : std::string();
+    return line != nullptr ? line->output : std::string();
 }
 
 std::string SimMachine::ConsoleOutput(ConsoleChannel channel) const {
@@ -118,12 +118,12 @@ int SimMachine::CountFossilCalls(std::uint8_t function) const {
 std::string SimMachine::ScreenRow(int row) const {
     std::string r;
     for (int c = 0; c < LocalScreen::Columns; ++c)
-        r.push_back(static_cast<char>(machine_.Screen.CharAt(row - 1, c)));
+        r.push_back(static_cast<char>(machine_.screen.CharAt(row - 1, c)));
     return r;
 }
 
 std::uint8_t SimMachine::ScreenAttr(int row, int column) const {
-    return machine_.Screen.AttrAt(row - 1, column - 1);
+    return machine_.screen.AttrAt(row - 1, column - 1);
 }
 
 // --- The script
@@ -170,7 +170,7 @@ void SimMachine::Advance() {
             case Step::ExpectLine:
             case Step::ExpectConsole: {
                 const bool onLine = step.kind == Step::ExpectLine;
-                const std::string& stream = onLine ? FirstLine()->Output : console_;
+                const std::string& stream = onLine ? FirstLine()->output : console_;
                 std::size_t& from = onLine ? lineMatch_ : consoleMatch_;
                 const std::size_t at = stream.find(step.text, from);
                 done = at != std::string::npos;
@@ -217,7 +217,7 @@ void SimMachine::Sleep(std::int64_t ms) {
 }
 
 void SimMachine::Idle() {
-    machine_.IdleRun = 0;
+    machine_.idleRun = 0;
     Advance();
     if (waitUntil_ >= 0 && waitUntil_ > now_)
         MoveClockTo(waitUntil_);

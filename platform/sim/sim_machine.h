@@ -27,9 +27,9 @@ class SimLine : public Line {
     std::uint8_t ReadByte() override;
     void WriteByte(std::uint8_t ch) override;
     void PurgeInput() override { received_.clear(); }
-    void SetModemControl(bool dtr, bool rts) override {
-        Dtr = dtr;
-        Rts = rts;
+    void SetModemControl(bool dtrOn, bool rtsOn) override {
+        dtr = dtrOn;
+        rts = rtsOn;
     }
 
     void Receive(const std::string& bytes) {
@@ -38,9 +38,9 @@ class SimLine : public Line {
     void SetCarrier(bool on) { carrier_ = on; }
     std::size_t Pending() const { return received_.size(); }
 
-    std::string Output;  // every byte the door sent, in order
-    bool Dtr = false;
-    bool Rts = false;
+    std::string output;  // every byte the door sent, in order
+    bool dtr = false;
+    bool rts = false;
 
   private:
     friend class SimMachine;
@@ -50,10 +50,10 @@ class SimLine : public Line {
 };
 
 struct FossilCallRecord {
-    std::uint16_t Ax;
-    std::uint16_t Dx;
-    std::uint16_t Result;
-    std::uint8_t Function() const { return static_cast<std::uint8_t>(Ax >> 8); }
+    std::uint16_t ax;
+    std::uint16_t dx;
+    std::uint16_t result;
+    std::uint8_t Function() const { return static_cast<std::uint8_t>(ax >> 8); }
 };
 
 class SimMachine : private Clock,
@@ -80,7 +80,7 @@ class SimMachine : private Clock,
     // The PC's I/O hardware, fitted on first use (no UART until one is attached).
     Hardware& Hw();
     Uart* ComUart(int comNumber) { return hw_ ? hw_->ComUart(comNumber) : nullptr; }
-    void SetVideoMode(std::uint8_t mode) { machine_.Screen.SetVideoMode(mode); }
+    void SetVideoMode(std::uint8_t mode) { machine_.screen.SetVideoMode(mode); }
 
     // --- The script: steps taken in order while the program runs.
     // Waits until the caller's output (the local console stream when no caller is
@@ -108,7 +108,7 @@ class SimMachine : private Clock,
     std::int64_t Now() const { return now_; }
     std::int64_t ElapsedSinceStart() const { return now_ - start_; }
     Machine& Raw() { return machine_; }
-    LocalScreen& Screen() { return machine_.Screen; }
+    LocalScreen& Screen() { return machine_.screen; }
 
     // --- Called by the parts
     void OutputSeen();  // a byte reached a watched stream

@@ -7,11 +7,11 @@
 namespace tools {
 namespace {
 
-constexpr std::size_t kNameWidth = 30;
+constexpr std::size_t NameWidth = 30;
 // The door reads speed and minutes as five characters into 16-bit fields.
-constexpr long kMaxBaud = 65535;
+constexpr long MaxBaud = 65535;
 // Well inside the door's 16-bit minute-of-day arithmetic.
-constexpr long kMaxMinutes = 9999;
+constexpr long MaxMinutes = 9999;
 
 // A control byte in the name would end the line (CR) or the file (Ctrl-Z) for the door.
 std::string DoorName(const std::string& name) {
@@ -20,7 +20,7 @@ std::string DoorName(const std::string& name) {
         if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') clean.push_back(c);
     }
     clean = Trim(clean);
-    if (clean.size() > kNameWidth) clean.resize(kNameWidth);
+    if (clean.size() > NameWidth) clean.resize(NameWidth);
     return clean;
 }
 
@@ -30,8 +30,8 @@ std::string FormatDoorSys(const CallInfo& call) {
     const std::string lines[] = {
         DoorName(call.callerName),
         call.local ? "0" : "1",
-        std::to_string(std::clamp(call.baudRate, 0L, kMaxBaud)),
-        std::to_string(std::clamp(call.minutesLeft, 0L, kMaxMinutes)),
+        std::to_string(std::clamp(call.baudRate, 0L, MaxBaud)),
+        std::to_string(std::clamp(call.minutesLeft, 0L, MaxMinutes)),
         call.ansi ? "GR" : "M",
         std::to_string(call.node),
     };

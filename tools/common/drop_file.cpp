@@ -10,7 +10,7 @@ namespace tools {
 namespace {
 
 // Both DOOR.SYS layouts share the name; the long one is told by its length.
-constexpr std::size_t kLongDoorSysLines = 20;
+constexpr std::size_t LongDoorSysLines = 20;
 
 // DORINFO1.DEF is node 1; a name without a number in it belongs to node 1 too.
 long DorinfoNode(std::string_view fileName) {
@@ -25,14 +25,14 @@ long DorinfoNode(std::string_view fileName) {
 }
 
 std::filesystem::path FindDropFile(const std::filesystem::path& dir) {
-    constexpr std::array kOrder = {DropKind::Door32Sys, DropKind::DoorSys, DropKind::DorinfoDef};
+    constexpr std::array order = {DropKind::Door32Sys, DropKind::DoorSys, DropKind::DorinfoDef};
     std::vector<std::filesystem::path> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         names.push_back(entry.path());
     }
     std::sort(names.begin(), names.end());
-    for (const DropKind kind : kOrder) {
+    for (const DropKind kind : order) {
         for (const auto& name : names) {
             if (DropKindOf(name.filename().string()) == kind) return name;
         }
@@ -71,8 +71,8 @@ CallInfo ReadDropFile(const std::filesystem::path& path, bool preferAlias) {
         case DropKind::Door32Sys:
             return ReadDoor32Sys(lines, preferAlias);
         case DropKind::DoorSys:
-            return lines.Count() >= kLongDoorSysLines ? ReadLongDoorSys(lines)
-                                                      : ReadShortDoorSys(lines);
+            return lines.Count() >= LongDoorSysLines ? ReadLongDoorSys(lines)
+                                                     : ReadShortDoorSys(lines);
         case DropKind::DorinfoDef:
             return ReadDorinfoDef(lines, DorinfoNode(name));
         case DropKind::None:

@@ -38,8 +38,8 @@ std::size_t PrintableSequence(std::string_view text) {
         point = point << 6 | (next & 0x3Fu);
     }
     // Overlong forms, surrogates, and code points past U+10FFFF are not UTF-8.
-    constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < Smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+    constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
         return 0;
     if (point <= 0x9F) return 0;  // a C1 control
     return length;
@@ -74,12 +74,12 @@ std::string Escaped(std::string_view text) {
 std::string EscapedCut(std::string_view text, std::size_t limit) {
     std::string out = Escaped(text);
     if (out.size() <= limit) return out;
-    constexpr std::string_view Mark = "...";
-    std::size_t cut = limit > Mark.size() ? limit - Mark.size() : 0;
+    constexpr std::string_view mark = "...";
+    std::size_t cut = limit > mark.size() ? limit - mark.size() : 0;
     // The output is ASCII and whole UTF-8 sequences: step back off continuation bytes.
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
     out.resize(cut);
-    out += Mark;
+    out += mark;
     return out;
 }
 

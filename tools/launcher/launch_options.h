@@ -16,7 +16,7 @@ struct LaunchOptions {
     bool preferAlias = false;
 };
 
-inline constexpr const char* kLaunchUsage =
+inline constexpr const char* LaunchUsage =
     "usage: mervano-launch [--door-binary PATH] [--alias] <drop-file> <door-directory> "
     "[node-directory]";
 

@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kBadCall = 2;
-constexpr int kCannotStart = 127;
+constexpr int BadCall = 2;
+constexpr int CannotStart = 127;
 
 const tools::SysopLog& Log() {
-    static const tools::SysopLog log("mervano-launch", STDERR_FILENO);
-    return log;
+    static const tools::SysopLog Log("mervano-launch", STDERR_FILENO);
+    return Log;
 }
 
 int Fail(int code, const std::string& message) {
@@ -34,22 +34,22 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::string error;
     const auto options = tools::ParseLaunchOptions({argv + 1, argv + argc}, error);
-    if (!options) return Fail(kBadCall, error + "\n" + tools::kLaunchUsage);
+    if (!options) return Fail(BadCall, error + "\n" + tools::LaunchUsage);
 
     tools::CallInfo call;
     try {
         call = tools::ReadDropFile(options->dropFile, options->preferAlias);
     } catch (const tools::DropFileError& fault) {
-        return Fail(kBadCall, fault.what());
+        return Fail(BadCall, fault.what());
     }
     std::error_code status;
     if (!fs::is_directory(options->doorDir, status)) {
-        return Fail(kBadCall, "door directory " + options->doorDir.string() + " not found");
+        return Fail(BadCall, "door directory " + options->doorDir.string() + " not found");
     }
     const fs::path door = options->doorBinary.empty() ? tools::BesideThisProgram("mervano")
                                                       : fs::absolute(options->doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
-        return Fail(kCannotStart, "door program " + door.string() + ": " + std::strerror(errno));
+        return Fail(CannotStart, "door program " + door.string() + ": " + std::strerror(errno));
     }
     std::optional<tools::NodeDirectory> node;
     try {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         node->LinkDoorFiles(options->doorDir);
         tools::WriteDoorSys(*node, call);
     } catch (const tools::NodeDirectoryError& fault) {
-        return Fail(kCannotStart, fault.what());
+        return Fail(CannotStart, fault.what());
     }
     // A handle this process did not inherit leaves the caller where the board put them.
     if (call.commHandle >= 0 && !tools::TakeCallerHandle(call.commHandle, error)) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                     error + "; the caller stays on standard input/output");
     }
     if (fchdir(node->Fd()) != 0) {
-        return Fail(kCannotStart,
+        return Fail(CannotStart,
                     "cannot enter " + node->Path().string() + ": " + std::strerror(errno));
     }
     // The lock on the node lasts as long as the door runs.
@@ -74,5 +74,5 @@ int main(int argc, char** argv) {
     char name[] = "mervano";
     char* const doorArgs[] = {name, nullptr};
     execv(door.c_str(), doorArgs);
-    return Fail(kCannotStart, "cannot start " + door.string() + ": " + std::strerror(errno));
+    return Fail(CannotStart, "cannot start " + door.string() + ": " + std::strerror(errno));
 }

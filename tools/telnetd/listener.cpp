@@ -13,7 +13,7 @@ namespace tools {
 namespace {
 
 // Callers beyond the one being served wait in the queue, a few at most.
-constexpr int kBacklog = 8;
+constexpr int Backlog = 8;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ int ListenOn(const std::string& address, std::uint16_t port, std::uint16_t& boun
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "socket");
     const int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, kBacklog) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, Backlog) != 0) {
         const std::system_error error(errno, std::generic_category(), "listen on " + address);
         close(fd);
         throw error;

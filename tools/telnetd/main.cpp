@@ -12,10 +12,10 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t StopRequested = 0;
 
 void RequestStop(int) {
-    stopRequested = 1;
+    StopRequested = 1;
 }
 
 // No SA_RESTART: a signal must wake accept and poll so the server can wind down.
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = tools::ParseTelnetdOptions({argv + 1, argv + argc}, error);
     if (!options) {
-        std::cerr << "mervano-telnetd: " << error << "\n" << tools::kTelnetdUsage << std::endl;
+        std::cerr << "mervano-telnetd: " << error << "\n" << tools::TelnetdUsage << std::endl;
         return 2;
     }
     const std::filesystem::path door = options->doorBinary.empty()
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
               << std::endl;
     const tools::ServerSettings settings{std::filesystem::absolute(options->doorDir), door,
                                          options->sessions};
-    const int code = tools::Serve(listener, settings, stopRequested);
+    const int code = tools::Serve(listener, settings, StopRequested);
     close(listener);
     return code;
 }

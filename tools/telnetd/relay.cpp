@@ -15,15 +15,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kChunk = TelnetFilter::ChunkLimit;
+constexpr std::size_t Chunk = TelnetFilter::ChunkLimit;
 // After the client is gone the door runs out on its own; after the door is gone the client
 // gets its last bytes. Neither may hold the server longer than this.
-constexpr auto kWindDown = std::chrono::seconds(10);
+constexpr auto WindDown = std::chrono::seconds(10);
 
 enum class Io { Data, Wait, Closed };
 
 Io ReadSome(int fd, std::string& into) {
-    char buffer[kChunk];
+    char buffer[Chunk];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
         into.assign(buffer, static_cast<std::size_t>(n));
@@ -66,7 +66,7 @@ void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_
         link.ToDoor().Clear();
         door.CloseInput();
         doorInputOpen = false;
-        windDown = Clock::now() + kWindDown;
+        windDown = Clock::now() + WindDown;
     };
 
     for (;;) {
@@ -105,7 +105,7 @@ void RelaySession(int client, DoorProcess& door, const volatile std::sig_atomic_
     }
 
     // The door is done: hand the client what it still has coming, then let it go.
-    const auto deadline = Clock::now() + kWindDown;
+    const auto deadline = Clock::now() + WindDown;
     while (clientOpen && !link.ToPeer().Empty() && Clock::now() < deadline) {
         pollfd out = {client, POLLOUT, 0};
         if (poll(&out, 1, MillisecondsUntil(deadline)) < 0 && errno != EINTR) return;

@@ -17,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kGuestMinutes = 60;
-constexpr long kGuestBaud = 38400;
+constexpr long GuestMinutes = 60;
+constexpr long GuestBaud = 38400;
 
 CallInfo Guest() {
     CallInfo call;
     call.callerName = "Guest";
-    call.baudRate = kGuestBaud;
-    call.minutesLeft = kGuestMinutes;
+    call.baudRate = GuestBaud;
+    call.minutesLeft = GuestMinutes;
     call.ansi = true;
     return call;
 }

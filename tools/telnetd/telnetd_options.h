@@ -17,7 +17,7 @@ struct TelnetdOptions {
     long sessions = 0;                 // 0: until stopped
 };
 
-inline constexpr const char* kTelnetdUsage =
+inline constexpr const char* TelnetdUsage =
     "usage: mervano-telnetd [--port N] [--listen ADDR] [--door-binary PATH] [--sessions N] "
     "<door-directory>";
 

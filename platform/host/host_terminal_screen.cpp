@@ -1,10 +1,10 @@
-#include "platform/host/host_local_screen.h"
+#include "platform/host/host_terminal_screen.h"
 
 #include <sys/ioctl.h>
 
 #include "platform/host/host_clock.h"
 #include "platform/host/host_io.h"
-#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_mode.h"
 
 namespace host {
 
@@ -18,9 +18,9 @@ void TerminalScreen::MeasureTerminal() {
 
 void TerminalScreen::Paint(const LocalScreen& screen) {
     const std::string bytes = painter_.Paint(screen);
-    paintedVersion_ = screen.Version;
-    paintedCursorRow_ = screen.CursorRow;
-    paintedCursorColumn_ = screen.CursorColumn;
+    paintedVersion_ = screen.version;
+    paintedCursorRow_ = screen.cursorRow;
+    paintedCursorColumn_ = screen.cursorColumn;
     lastPaintMs_ = MonotonicMs();
     repaint_ = false;
     if (!bytes.empty() && WriteAll(fd_, bytes.data(), bytes.size()) != WriteResult::Done) {
@@ -34,7 +34,7 @@ void TerminalScreen::Flush(const LocalScreen& screen) {
     if (stopped_) return;
     if (!started_) {
         // The blank screen the machine starts with is nothing to show yet.
-        if (screen.Version == firstVersion_) return;
+        if (screen.version == firstVersion_) return;
         started_ = true;
         SetLeaveSequence(ScreenPainter::LeaveSequence());
         const char* enter = ScreenPainter::EnterSequence();
@@ -45,14 +45,14 @@ void TerminalScreen::Flush(const LocalScreen& screen) {
         }
         MeasureTerminal();
     }
-    if (!repaint_ && screen.Version == paintedVersion_ && screen.CursorRow == paintedCursorRow_ &&
-        screen.CursorColumn == paintedCursorColumn_)
+    if (!repaint_ && screen.version == paintedVersion_ && screen.cursorRow == paintedCursorRow_ &&
+        screen.cursorColumn == paintedCursorColumn_)
         return;
     Paint(screen);
 }
 
 void TerminalScreen::Tick(const LocalScreen& screen) {
-    if (!started_ || stopped_ || (!repaint_ && screen.Version == paintedVersion_)) return;
+    if (!started_ || stopped_ || (!repaint_ && screen.version == paintedVersion_)) return;
     if (MonotonicMs() - lastPaintMs_ < RepaintMs) return;
     Paint(screen);
 }

@@ -1,4 +1,4 @@
-#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_mode.h"
 
 #include <termios.h>
 #include <unistd.h>
