@@ -2,35 +2,24 @@
 
 namespace tools {
 
-std::optional<LaunchOptions> ParseLaunchOptions(const std::vector<std::string>& args,
-                                                std::string& error) {
-    LaunchOptions options;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--door-binary") {
-            if (i + 1 == args.size()) {
-                error = "--door-binary needs a path";
-                return std::nullopt;
-            }
-            options.doorBinary = args[++i];
-        } else if (arg == "--alias") {
-            options.preferAlias = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        } else {
-            positional.push_back(arg);
-        }
+ParsedCommand ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& options) {
+    CommandLine line("mervano-launch", "<drop-file> <door-directory> [node-directory]",
+                     "Starts the door for one caller from the drop file a board wrote.");
+    line.Value("door-binary", "PATH", "the door program (default: mervano beside this one)",
+               [&](const std::string& value) {
+                   options.doorBinary = value;
+                   return std::string();
+               })
+        .Flag("alias", "DOOR32.SYS: the caller's alias, not the real name",
+              [&] { options.preferAlias = true; })
+        .Operands(2, 3, "expected a drop file, the door directory and optionally a node directory");
+    ParsedCommand parsed = line.Parse(args);
+    if (parsed.action == CommandAction::Run) {
+        options.dropFile = parsed.operands[0];
+        options.doorDir = parsed.operands[1];
+        if (parsed.operands.size() == 3) options.workDir = parsed.operands[2];
     }
-    if (positional.size() < 2 || positional.size() > 3) {
-        error = "expected a drop file, the door directory and optionally a node directory";
-        return std::nullopt;
-    }
-    options.dropFile = positional[0];
-    options.doorDir = positional[1];
-    if (positional.size() == 3) options.workDir = positional[2];
-    return options;
+    return parsed;
 }
 
 }  // namespace tools

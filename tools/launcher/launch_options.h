@@ -2,9 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/command_line.h"
 
 namespace tools {
 
@@ -16,12 +17,7 @@ struct LaunchOptions {
     bool preferAlias = false;
 };
 
-inline constexpr const char* LaunchUsage =
-    "usage: mervano-launch [--door-binary PATH] [--alias] <drop-file> <door-directory> "
-    "[node-directory]";
-
-// The options, or nothing when the command line is wrong (`error` then says why).
-std::optional<LaunchOptions> ParseLaunchOptions(const std::vector<std::string>& args,
-                                                std::string& error);
+// Fills `options` from the command line (without the program's name) when it is a run.
+ParsedCommand ParseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& options);
 
 }  // namespace tools

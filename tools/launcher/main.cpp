@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <optional>
 
 #include "tools/common/door_sys_writer.h"
@@ -32,30 +33,36 @@ int Fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    tools::LaunchOptions launch;
+    const tools::ParsedCommand command = tools::ParseLaunchOptions({argv + 1, argv + argc}, launch);
+    if (command.action == tools::CommandAction::Error) {
+        Fail(BadCall, command.text);
+        std::cerr << command.usage << std::endl;
+        return BadCall;
+    }
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     std::string error;
-    const auto options = tools::ParseLaunchOptions({argv + 1, argv + argc}, error);
-    if (!options) return Fail(BadCall, error + "\n" + tools::LaunchUsage);
 
     tools::CallInfo call;
     try {
-        call = tools::ReadDropFile(options->dropFile, options->preferAlias);
+        call = tools::ReadDropFile(launch.dropFile, launch.preferAlias);
     } catch (const tools::DropFileError& fault) {
         return Fail(BadCall, fault.what());
     }
     std::error_code status;
-    if (!fs::is_directory(options->doorDir, status)) {
-        return Fail(BadCall, "door directory " + options->doorDir.string() + " not found");
+    if (!fs::is_directory(launch.doorDir, status)) {
+        return Fail(BadCall, "door directory " + launch.doorDir.string() + " not found");
     }
-    const fs::path door = options->doorBinary.empty() ? tools::BesideThisProgram("mervano")
-                                                      : fs::absolute(options->doorBinary);
+    const fs::path door = launch.doorBinary.empty() ? tools::BesideThisProgram("mervano")
+                                                    : fs::absolute(launch.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         return Fail(CannotStart, "door program " + door.string() + ": " + std::strerror(errno));
     }
     std::optional<tools::NodeDirectory> node;
     try {
-        node = options->workDir.empty() ? tools::NodeDirectory::ForNode(options->doorDir, call.node)
-                                        : tools::NodeDirectory::At(options->workDir);
-        node->LinkDoorFiles(options->doorDir);
+        node = launch.workDir.empty() ? tools::NodeDirectory::ForNode(launch.doorDir, call.node)
+                                      : tools::NodeDirectory::At(launch.workDir);
+        node->LinkDoorFiles(launch.doorDir);
         tools::WriteDoorSys(*node, call);
     } catch (const tools::NodeDirectoryError& fault) {
         return Fail(CannotStart, fault.what());

@@ -32,15 +32,16 @@ void InstallStopHandlers() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    const auto options = tools::ParseTelnetdOptions({argv + 1, argv + argc}, error);
-    if (!options) {
-        std::cerr << "mervano-telnetd: " << error << "\n" << tools::TelnetdUsage << std::endl;
+    tools::TelnetdOptions serve;
+    const tools::ParsedCommand command = tools::ParseTelnetdOptions({argv + 1, argv + argc}, serve);
+    if (command.action == tools::CommandAction::Error) {
+        std::cerr << "mervano-telnetd: " << command.text << "\n" << command.usage << std::endl;
         return 2;
     }
-    const std::filesystem::path door = options->doorBinary.empty()
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    const std::filesystem::path door = serve.doorBinary.empty()
                                            ? tools::BesideThisProgram("mervano")
-                                           : std::filesystem::absolute(options->doorBinary);
+                                           : std::filesystem::absolute(serve.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         std::cerr << "mervano-telnetd: door program " << door.string() << " not found" << std::endl;
         return 2;
@@ -49,15 +50,14 @@ int main(int argc, char** argv) {
     int listener = -1;
     std::uint16_t port = 0;
     try {
-        listener = tools::ListenOn(options->listen, options->port, port);
+        listener = tools::ListenOn(serve.listen, serve.port, port);
     } catch (const std::exception& fault) {
         std::cerr << "mervano-telnetd: " << fault.what() << std::endl;
         return 1;
     }
-    std::cerr << "mervano-telnetd: listening on " << options->listen << " port " << port
-              << std::endl;
-    const tools::ServerSettings settings{std::filesystem::absolute(options->doorDir), door,
-                                         options->sessions};
+    std::cerr << "mervano-telnetd: listening on " << serve.listen << " port " << port << std::endl;
+    const tools::ServerSettings settings{std::filesystem::absolute(serve.doorDir), door,
+                                         serve.sessions};
     const int code = tools::Serve(listener, settings, StopRequested);
     close(listener);
     return code;

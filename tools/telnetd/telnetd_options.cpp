@@ -1,60 +1,39 @@
 #include "tools/telnetd/telnetd_options.h"
 
-#include <charconv>
-
 namespace tools {
-namespace {
 
-bool ParseCount(const std::string& text, long max, long& value) {
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && status == std::errc() && end == text.data() + text.size() &&
-           value >= 0 && value <= max;
-}
-
-}  // namespace
-
-std::optional<TelnetdOptions> ParseTelnetdOptions(const std::vector<std::string>& args,
-                                                  std::string& error) {
-    TelnetdOptions options;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue =
-            arg == "--port" || arg == "--listen" || arg == "--door-binary" || arg == "--sessions";
-        if (takesValue && i + 1 == args.size()) {
-            error = arg + " needs a value";
-            return std::nullopt;
-        }
-        long number = 0;
-        if (arg == "--port") {
-            if (!ParseCount(args[++i], 65535, number)) {
-                error = "--port takes 0 to 65535";
-                return std::nullopt;
-            }
-            options.port = static_cast<std::uint16_t>(number);
-        } else if (arg == "--sessions") {
-            if (!ParseCount(args[++i], 1000000, number)) {
-                error = "--sessions takes a count";
-                return std::nullopt;
-            }
-            options.sessions = number;
-        } else if (arg == "--listen") {
-            options.listen = args[++i];
-        } else if (arg == "--door-binary") {
-            options.doorBinary = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 1) {
-        error = "expected the door directory";
-        return std::nullopt;
-    }
-    options.doorDir = positional[0];
-    return options;
+ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
+    CommandLine line("mervano-telnetd", "<door-directory>",
+                     "Lets callers try the door over telnet, one at a time.");
+    line.Value("port", "N", "the port to listen on (default 2323; 0: any free port)",
+               [&](const std::string& value) {
+                   long port = 0;
+                   if (!ParseCount(value, 65535, port))
+                       return std::string("--port takes 0 to 65535");
+                   options.port = static_cast<std::uint16_t>(port);
+                   return std::string();
+               })
+        .Value("listen", "ADDR", "the address to listen on (default 127.0.0.1)",
+               [&](const std::string& value) {
+                   options.listen = value;
+                   return std::string();
+               })
+        .Value("door-binary", "PATH", "the door program (default: mervano beside this one)",
+               [&](const std::string& value) {
+                   options.doorBinary = value;
+                   return std::string();
+               })
+        .Value("sessions", "N", "stop after N callers (default: until stopped)",
+               [&](const std::string& value) {
+                   if (!ParseCount(value, 1000000, options.sessions)) {
+                       return std::string("--sessions takes a count");
+                   }
+                   return std::string();
+               })
+        .Operands(1, 1, "expected the door directory");
+    ParsedCommand parsed = line.Parse(args);
+    if (parsed.action == CommandAction::Run) options.doorDir = parsed.operands[0];
+    return parsed;
 }
 
 }  // namespace tools

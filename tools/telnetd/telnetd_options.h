@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/command_line.h"
 
 namespace tools {
 
@@ -17,12 +18,7 @@ struct TelnetdOptions {
     long sessions = 0;                 // 0: until stopped
 };
 
-inline constexpr const char* TelnetdUsage =
-    "usage: mervano-telnetd [--port N] [--listen ADDR] [--door-binary PATH] [--sessions N] "
-    "<door-directory>";
-
-// The options, or nothing when the command line is wrong (`error` then says why).
-std::optional<TelnetdOptions> ParseTelnetdOptions(const std::vector<std::string>& args,
-                                                  std::string& error);
+// Fills `options` from the command line (without the program's name) when it is a run.
+ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options);
 
 }  // namespace tools
