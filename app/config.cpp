@@ -35,7 +35,7 @@ void ReportMissing() {
 void LoadConfig() {
     ListingCount = 0;
     MenuPageCount = 0;
-    if (!TextOpen(ConfigFile, "MERVANO.CNF")) {
+    if (!TextOpen(ConfigFile, ConfigFileName)) {
         ReportMissing();
         Halt(0);
     }

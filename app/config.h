@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 
+constexpr const char* ConfigFileName = "MERVANO.CNF";
 constexpr int ListingTableSize = 255;
 using ListingName = ShortString<14>;
 

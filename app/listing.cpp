@@ -12,63 +12,33 @@
 
 namespace {
 
-constexpr std::size_t KeyWidth = 14;
-constexpr std::size_t MarkerColumn = 16;
 constexpr int LinesPerScreen = 16;
 constexpr std::uint8_t Enter = 13;
 
-using ListingLine = ShortString<79>;
-
 TextFile ListingFile;
 
-// The text before the first blank, cut to the key width; a line without a blank has none.
-ShortString<KeyWidth> ListingKey(const ListingLine& line) {
-    ShortString<KeyWidth> key;
-    for (std::size_t i = 0; i < line.Length(); ++i)
-        if (line[i] == ' ') {
-            key.Assign(line.data, i);
-            return key;
-        }
-    return key;
-}
-
-bool IsColourLetter(std::uint8_t ch) {
-    switch (ch) {
-        case 'Y':
-        case 'W':
-        case 'R':
-        case 'C':
-        case 'P':
-        case 'G':
-        case 'B':
-            return true;
-        default:
-            return false;
-    }
-}
-
-ListingLine TextOf(const ListingLine& line) {
-    ListingLine text;
-    if (line.Length() > MarkerColumn)
-        text.Assign(line.data + MarkerColumn, line.Length() - MarkerColumn);
+ListingFileLine TextOf(const ListingFileLine& line) {
+    ListingFileLine text;
+    if (line.Length() > ListingMarkerColumn)
+        text.Assign(line.data + ListingMarkerColumn, line.Length() - ListingMarkerColumn);
     return text;
 }
 
 // Sends a line of the listing; false for the end marker.
-bool ShowLine(const ListingLine& line) {
+bool ShowLine(const ListingFileLine& line) {
     SetColor('W');
-    const std::uint8_t marker = line.Length() >= MarkerColumn ? line[MarkerColumn - 1] : 0;
+    const std::uint8_t marker = ListingMarkerOf(line);
     switch (marker) {
-        case '!':
+        case ListingEndMarker:
             SendLine("  ");
             return false;
-        case '-':
+        case ListingHiddenMarker:
             break;
-        case '*':
+        case ListingGapMarker:
             SendLine("    ");
             break;
         default:
-            if (IsColourLetter(marker)) SetColor(marker);
+            if (IsListingColour(marker)) SetColor(marker);
             SendLine(TextOf(line));
             break;
     }
@@ -98,6 +68,35 @@ PauseAnswer PauseScreen() {
 
 }  // namespace
 
+ShortString<ListingKeyWidth> ListingKeyOf(const ListingFileLine& line) {
+    ShortString<ListingKeyWidth> key;
+    for (std::size_t i = 0; i < line.Length(); ++i)
+        if (line[i] == ' ') {
+            key.Assign(line.data, i);
+            return key;
+        }
+    return key;
+}
+
+std::uint8_t ListingMarkerOf(const ListingFileLine& line) {
+    return line.Length() >= ListingMarkerColumn ? line[ListingMarkerColumn - 1] : 0;
+}
+
+bool IsListingColour(std::uint8_t marker) {
+    switch (marker) {
+        case 'Y':
+        case 'W':
+        case 'R':
+        case 'C':
+        case 'P':
+        case 'G':
+        case 'B':
+            return true;
+        default:
+            return false;
+    }
+}
+
 void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listingName) {
     bool stopped = false;
     int lineCount = 0;
@@ -115,9 +114,9 @@ void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listing
     bool readAtOnce = false;
     while (readAtOnce || (CarrierDetected() && !TextEof(ListingFile))) {
         readAtOnce = false;
-        ListingLine line;
+        ListingFileLine line;
         TextReadLine(ListingFile, line);
-        if (ListingKey(line) != listingName) continue;
+        if (ListingKeyOf(line) != listingName) continue;
         if (!ShowLine(line)) {
             ended = true;
             break;

@@ -15,15 +15,14 @@ ListingName NameOf(std::int32_t number) {
     return ListingTable[number];
 }
 
-// Every name that begins with the same character shares one file.
+}  // namespace
+
 ShortString<25> ListingFileName(const ListingName& name) {
     ShortString<25> fileName("MERVANO.");
     if (!name.Empty())
         for (int i = 0; i < 3; ++i) fileName.Append(name[0]);
     return fileName;
 }
-
-}  // namespace
 
 void ShowChosenListing(const ShortString<3>& answer) {
     const ListingName name = NameOf(TextToNumber(answer));

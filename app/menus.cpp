@@ -45,13 +45,13 @@ const char* PromptOf(PageState state) {
     return LastPrompt;
 }
 
+}  // namespace
+
 // Up to three digits, so that pages 100 to 255 keep their own file names.
 ShortString<65> MenuBaseName(std::uint8_t page) {
     const ShortString<3> PageText = UnsignedToText(page);
     return MenuPrefix + PageText;
 }
-
-}  // namespace
 
 void BrowseMenus() {
     std::uint8_t CurrentPage = 1;

@@ -26,7 +26,7 @@ void SendAnsiScreen() {
 
 void SendPlainScreen() {
     while (CarrierDetected() && !TextEof(ScreenFile)) {
-        ShortString<80> line;
+        ShortString<PlainScreenLineWidth> line;
         TextReadLine(ScreenFile, line);
         SendLine(line);
     }
@@ -34,9 +34,13 @@ void SendPlainScreen() {
 
 }  // namespace
 
-void ShowScreenFile(const ShortString<65>& baseName, bool pause) {
+ShortString<14> ScreenFileName(const ShortString<65>& baseName, bool ansi) {
     // Fourteen characters hold any 8.3 name; a longer base name loses its extension's end.
-    const ShortString<14> fullName = baseName + (DoorInfo.AnsiMode ? ".ANS" : ".ASC");
+    return baseName + (ansi ? ".ANS" : ".ASC");
+}
+
+void ShowScreenFile(const ShortString<65>& baseName, bool pause) {
+    const ShortString<14> fullName = ScreenFileName(baseName, DoorInfo.AnsiMode);
     if (!TextOpen(ScreenFile, fullName)) {
         SendLine(fullName + " Non-existent");
         // The wait gives the caller time to read the line; with the carrier gone nobody

@@ -1,0 +1,24 @@
+// Every file of a door directory made from the sysop's table: MERVANO.CNF, the listing
+// files and the menu pages.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/build/registry_table.h"
+
+namespace tools {
+
+struct DirectoryFiles {
+    std::map<std::string, std::string> files;  // name -> contents
+    // Texts cut to fit a menu page: (row of the table, what was cut).
+    std::vector<std::pair<std::size_t, std::string>> cuts;
+};
+
+// `town`, when given, is named on the plain menu pages.
+DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses,
+                                  const std::string& town);
+
+}  // namespace tools

@@ -1,0 +1,266 @@
+#include "tools/build/directory_writer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <system_error>
+
+namespace tools {
+
+namespace {
+
+// Larger files than this are not the door's: one is never taken for a file made here.
+constexpr off_t LargestKnownFile = 16 * 1024 * 1024;
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+char FoldCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameCaseless(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+enum class Kind { Missing, Regular, Link, Other };
+
+Kind KindOf(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Kind::Missing;
+        Fail(name);
+    }
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+// The contents of a regular file of the directory, never through a link; false when it is
+// not one, or too large to be the door's.
+bool ReadRegular(int dir, const std::string& name, std::string& contents) {
+    const int fd =
+        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    Descriptor file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LargestKnownFile)
+        return false;
+    contents.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail(name);
+        if (n == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+        if (contents.size() > static_cast<std::size_t>(LargestKnownFile)) return false;
+    }
+    return true;
+}
+
+// Writes a new file beside the target and renames it over the target's name: a link there
+// is replaced, never followed, and a reader sees the old file or the new one, whole.
+void Replace(int dir, const std::string& name, const std::string& contents) {
+    const std::string temporary = ".mervano-build." + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::openat(dir, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) Fail(temporary);
+    {
+        Descriptor file(fd);
+        std::size_t done = 0;
+        while (done < contents.size()) {
+            const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                ::unlinkat(dir, temporary.c_str(), 0);
+                errno = error;
+                Fail(name);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir, temporary.c_str(), 0);
+        errno = error;
+        Fail(name);
+    }
+}
+
+void Remove(int dir, const std::string& name) {
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) Fail(name);
+}
+
+std::vector<std::string> Entries(int dir) {
+    const int copy = ::dup(dir);
+    if (copy < 0) Fail("directory");
+    DIR* listing = ::fdopendir(copy);
+    if (listing == nullptr) {
+        ::close(copy);
+        Fail("directory");
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// The manifest: a comment, then a hash, two blanks and a name on each line.
+std::map<std::string, std::string> ReadManifest(int dir, WriteReport& report) {
+    std::map<std::string, std::string> made;
+    const Kind kind = KindOf(dir, ManifestName);
+    if (kind == Kind::Missing) return made;
+    std::string text;
+    if (kind != Kind::Regular || !ReadRegular(dir, ManifestName, text)) {
+        report.refused.push_back(std::string(ManifestName) +
+                                 ": not a file this tool wrote (a link, or not a regular file)");
+        return made;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.size() < 19 || line.compare(16, 2, "  ") != 0 ||
+            line.find('/') != std::string::npos) {
+            report.refused.push_back(std::string(ManifestName) +
+                                     ": damaged; remove it and build again with --force");
+            return {};
+        }
+        made[line.substr(18)] = line.substr(0, 16);
+    }
+    return made;
+}
+
+std::string ManifestText(const std::map<std::string, std::string>& files) {
+    std::string text =
+        "# The files mervano-build made in this directory, with a hash of each one's contents.\n"
+        "# It replaces or removes these and no others; a file changed since is left alone.\n";
+    for (const auto& [name, contents] : files) text += ContentHash(contents) + "  " + name + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string ContentHash(const std::string& contents) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (char c : contents) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 0x100000001B3ULL;
+    }
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (std::size_t i = 0; i < 16; ++i) out[15 - i] = Digits[hash >> (4 * i) & 0xF];
+    return out;
+}
+
+WriteReport WriteDirectory(const std::string& directory,
+                           const std::map<std::string, std::string>& files, bool force) {
+    WriteReport report;
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) Fail(directory);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(directory);
+    Descriptor dir(fd);
+
+    const std::map<std::string, std::string> made = ReadManifest(fd, report);
+    if (!report.refused.empty()) return report;
+    auto madeHere = [&](const std::string& name, const std::string& contents) {
+        const auto entry = made.find(name);
+        return entry != made.end() && entry->second == ContentHash(contents);
+    };
+
+    // First the plan: what to write, what to remove, and what stands in the way.
+    std::vector<std::string> toWrite;
+    std::vector<std::string> toRemove;
+    const std::vector<std::string> entries = Entries(fd);
+    for (const auto& [name, contents] : files) {
+        for (const std::string& other : entries) {
+            if (other == name || !SameCaseless(other, name)) continue;
+            std::string current;
+            const bool ours = KindOf(fd, other) == Kind::Regular &&
+                              ReadRegular(fd, other, current) && madeHere(other, current);
+            if (ours || force)
+                toRemove.push_back(other);
+            else
+                report.refused.push_back(other + ": the door would take it for " + name +
+                                         ", and this tool did not make it");
+        }
+        const Kind kind = KindOf(fd, name);
+        std::string current;
+        if (kind == Kind::Missing) {
+            toWrite.push_back(name);
+        } else if (kind == Kind::Other) {
+            report.refused.push_back(name + ": not a regular file");
+        } else if (kind == Kind::Link) {
+            if (force)
+                toWrite.push_back(name);
+            else
+                report.refused.push_back(name + ": a link this tool did not make");
+        } else if (!ReadRegular(fd, name, current)) {
+            report.refused.push_back(name + ": cannot be read, or too large to be the door's");
+        } else if (current == contents) {
+            ++report.unchanged;
+        } else if (madeHere(name, current) || force) {
+            toWrite.push_back(name);
+        } else {
+            report.refused.push_back(name + (made.count(name) != 0
+                                                 ? ": changed since this tool made it"
+                                                 : ": this tool did not make it"));
+        }
+    }
+    for (const auto& [name, hash] : made) {
+        if (files.count(name) != 0) continue;
+        std::string current;
+        if (KindOf(fd, name) != Kind::Regular || !ReadRegular(fd, name, current)) continue;
+        if (ContentHash(current) == hash)
+            toRemove.push_back(name);
+        else
+            report.kept.push_back(name + ": no longer made, but changed since; left as it is");
+    }
+    if (!report.refused.empty()) return report;
+
+    for (const std::string& name : toRemove) {
+        Remove(fd, name);
+        report.removed.push_back(name);
+    }
+    for (const std::string& name : toWrite) {
+        Replace(fd, name, files.at(name));
+        report.written.push_back(name);
+    }
+    const std::string manifest = ManifestText(files);
+    std::string current;
+    if (KindOf(fd, ManifestName) != Kind::Regular || !ReadRegular(fd, ManifestName, current) ||
+        current != manifest)
+        Replace(fd, ManifestName, manifest);
+    return report;
+}
+
+}  // namespace tools

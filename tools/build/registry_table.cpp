@@ -1,0 +1,366 @@
+#include "tools/build/registry_table.h"
+
+#include <map>
+
+#include "app/config.h"
+#include "platform/host/host_cp437.h"
+#include "tools/build/csv_table.h"
+
+namespace tools {
+
+namespace {
+
+enum class Column { Name, Key, Category, Address, Phone, Hours, Description, Free };
+
+struct ColumnName {
+    std::string_view name;
+    Column column;
+    bool required;
+};
+
+constexpr ColumnName KnownColumns[] = {
+    {"name", Column::Name, true},          {"key", Column::Key, false},
+    {"category", Column::Category, true},  {"address", Column::Address, true},
+    {"phone", Column::Phone, true},        {"hours", Column::Hours, true},
+    {"description", Column::Description, true},
+};
+// Any number of columns whose heading begins with this hold free lines.
+constexpr std::string_view FreeLinePrefix = "line";
+
+struct Tag {
+    std::string_view word;
+    std::uint8_t marker;
+};
+
+// The words a line may begin with, in brackets, to choose its marker.
+constexpr Tag Tags[] = {
+    {"yellow", 'Y'}, {"white", 'W'}, {"red", 'R'},  {"cyan", 'C'},  {"magenta", 'P'},
+    {"purple", 'P'}, {"green", 'G'}, {"blue", 'B'}, {"blank", '*'}, {"note", '-'},
+};
+
+constexpr std::size_t KeyWidth = ListingName::Capacity;
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string_view TrimRight(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string_view Trim(std::string_view text) {
+    text = TrimRight(text);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+std::string Hex(char32_t c) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += Digits[c >> shift & 0xF];
+    return out;
+}
+
+// Names a character for a message: itself in quotes when it is printable, and its number.
+std::string Describe(char32_t c) {
+    std::string out;
+    if (c >= 0xA0) {
+        out += '"';
+        host::AppendUtf8(out, c);
+        out += "\" ";
+    }
+    return out + "(U+" + Hex(c) + ")";
+}
+
+class RowReader {
+  public:
+    RowReader(const CsvRecord& record, std::vector<TableProblem>& problems)
+        : record_(record), problems_(problems) {}
+
+    void Problem(const std::string& message) {
+        problems_.push_back({record_.row, record_.line, message});
+        failed_ = true;
+    }
+    bool Failed() const { return failed_; }
+
+    // The cell in code page 437; line ends are kept only where `lines` allows them.
+    std::string Cp437(std::string_view cell, std::string_view column, bool lines) {
+        std::string out;
+        std::size_t at = 0;
+        while (at < cell.size()) {
+            char32_t c = 0;
+            if (!host::NextUtf8(cell, at, c)) {
+                Problem("column " + std::string(column) + ": the byte " +
+                        Hex(static_cast<std::uint8_t>(cell[at])).substr(2) +
+                        "h is not UTF-8 (save the table as UTF-8)");
+                return out;
+            }
+            if (c == '\n' && lines) {
+                out += '\n';
+                continue;
+            }
+            std::uint8_t ch = 0;
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+                Problem("column " + std::string(column) + ": a control character " + Describe(c) +
+                        (c == '\n' ? ": this column takes one line" : ""));
+                return out;
+            }
+            if (!host::UnicodeToCp437(c, ch)) {
+                Problem("column " + std::string(column) + ": " + Describe(c) +
+                        " is not in code page 437, which the door shows");
+                return out;
+            }
+            if (ch < 0x20 || ch == 0x7F) {
+                Problem("column " + std::string(column) + ": " + Describe(c) +
+                        " is a control byte in code page 437 and would reach the caller's "
+                        "terminal as one");
+                return out;
+            }
+            out += static_cast<char>(ch);
+        }
+        return out;
+    }
+
+    // The lines of a text cell, each with the marker its tag chooses or `marker`.
+    std::vector<ListingText> Lines(std::string_view cell, std::string_view column,
+                                   std::uint8_t marker, bool keepIndent) {
+        std::vector<ListingText> lines;
+        const std::string text = Cp437(cell, column, true);
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            line = keepIndent ? TrimRight(line) : Trim(line);
+            if (!line.empty()) lines.push_back(Tagged(line, column, marker));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+  private:
+    ListingText Tagged(std::string_view line, std::string_view column, std::uint8_t marker) {
+        ListingText out{marker, std::string(line), false};
+        if (line.front() != '[') return out;
+        const std::size_t close = line.find(']');
+        const std::string word = Lower(line.substr(1, close == std::string::npos ? 0 : close - 1));
+        for (const Tag& tag : Tags) {
+            if (close == std::string::npos || word != tag.word) continue;
+            std::string_view rest = line.substr(close + 1);
+            if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);  // "[green] Sale"
+            if (tag.marker == '*' && !rest.empty())
+                Problem("column " + std::string(column) + ": [blank] stands alone on its line");
+            return {tag.marker, std::string(rest), true};
+        }
+        Problem("column " + std::string(column) + ": a line begins with \"" +
+                std::string(line.substr(0, close == std::string::npos ? 1 : close + 1)) +
+                "\", which is no tag (yellow, white, red, cyan, magenta, green, blue, blank, "
+                "note; write [white] before a text that begins with \"[\")");
+        return out;
+    }
+
+    const CsvRecord& record_;
+    std::vector<TableProblem>& problems_;
+    bool failed_ = false;
+};
+
+struct Header {
+    std::vector<Column> columns;
+    std::vector<std::string> names;
+    std::size_t required = 0;  // a row must reach this many fields
+};
+
+bool ReadHeader(const CsvRecord& record, Header& header, std::vector<TableProblem>& problems) {
+    RowReader row(record, problems);
+    std::map<Column, std::string> seen;
+    for (const std::string& field : record.fields) {
+        const std::string name = Lower(Trim(row.Cp437(field, "heading", false)));
+        Column column = Column::Free;
+        bool known = name.compare(0, FreeLinePrefix.size(), FreeLinePrefix) == 0;
+        for (const ColumnName& candidate : KnownColumns)
+            if (name == candidate.name) {
+                column = candidate.column;
+                known = true;
+            }
+        if (!known) {
+            row.Problem("the heading \"" + name +
+                        "\" names no column (name, key, category, address, phone, hours, "
+                        "description, and line for free lines)");
+        } else if (column != Column::Free && !seen.emplace(column, name).second) {
+            row.Problem("two columns are headed \"" + name + "\"");
+        }
+        header.columns.push_back(column);
+        header.names.push_back(name);
+    }
+    for (const ColumnName& candidate : KnownColumns) {
+        if (!candidate.required) continue;
+        if (seen.count(candidate.column) == 0)
+            row.Problem("the header has no \"" + std::string(candidate.name) + "\" column");
+    }
+    for (std::size_t i = 0; i < header.columns.size(); ++i)
+        if (header.columns[i] != Column::Free) header.required = i + 1;
+    return !row.Failed();
+}
+
+// Letters and digits of the name, upper-cased: "Anchor Diner" gives ANCHORDINER.
+std::string KeyFromName(std::string_view name) {
+    std::string key;
+    for (char c : Upper(name))
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) key += c;
+    return key;
+}
+
+// The first character names the listing's file ("MERVANO." and three of it), so it must
+// be one a file name can hold.
+bool NamesAFile(char c) {
+    return c != '.' && c != '/' && c != '\\' && c != ':';
+}
+
+void ReadBusiness(const CsvRecord& record, const Header& header, Registry& registry) {
+    RowReader row(record, registry.problems);
+    if (record.fields.size() > header.columns.size()) {
+        row.Problem("has " + std::to_string(record.fields.size()) + " fields, and the header " +
+                    std::to_string(header.columns.size()) +
+                    " columns (is there a comma in a text that is not in quotes?)");
+        return;
+    }
+    if (record.fields.size() < header.required) {
+        row.Problem("has " + std::to_string(record.fields.size()) +
+                    " fields: it ends before the \"" + header.names[record.fields.size()] +
+                    "\" column");
+        return;
+    }
+    Business business;
+    business.row = record.row;
+    business.line = record.line;
+    std::string explicitKey;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        const std::string& cell = record.fields[i];
+        const std::string& column = header.names[i];
+        switch (header.columns[i]) {
+            case Column::Name:
+                business.name = Trim(row.Cp437(cell, column, false));
+                break;
+            case Column::Key:
+                explicitKey = Trim(row.Cp437(cell, column, false));
+                break;
+            case Column::Category:
+                business.category = Trim(row.Cp437(cell, column, false));
+                break;
+            case Column::Address:
+                business.address = row.Lines(cell, column, 'W', false);
+                break;
+            case Column::Phone:
+                business.phone = row.Lines(cell, column, 'W', false);
+                break;
+            case Column::Hours:
+                business.hours = row.Lines(cell, column, 'W', false);
+                break;
+            case Column::Description:
+                business.description = row.Lines(cell, column, 'C', false);
+                break;
+            case Column::Free:
+                for (ListingText& line : row.Lines(cell, column, ' ', true))
+                    business.freeLines.push_back(std::move(line));
+                break;
+        }
+        if (row.Failed()) return;
+    }
+    if (business.name.empty()) {
+        row.Problem("has no name");
+        return;
+    }
+    if (!explicitKey.empty()) {
+        if (explicitKey.size() > KeyWidth) {
+            row.Problem("the key " + explicitKey + " has " + std::to_string(explicitKey.size()) +
+                        " characters; the door keeps " + std::to_string(KeyWidth));
+            return;
+        }
+        if (explicitKey.find(' ') != std::string::npos) {
+            row.Problem("the key \"" + explicitKey +
+                        "\" has a blank, and a listing line's name ends at the first blank");
+            return;
+        }
+        business.key = explicitKey;
+    } else {
+        business.key = KeyFromName(business.name).substr(0, KeyWidth);
+        if (business.key.empty()) {
+            row.Problem("the name has no letter or digit to make a key of: give it one in a "
+                        "\"key\" column");
+            return;
+        }
+    }
+    if (!NamesAFile(business.key[0])) {
+        row.Problem("the key " + business.key + " begins with \"" + business.key.substr(0, 1) +
+                    "\", which cannot name its listing file");
+        return;
+    }
+    registry.businesses.push_back(std::move(business));
+}
+
+// Names the door would take for one: the same text, or one that differs only in case and so
+// shares the file and confuses whoever reads the table.
+void FindCollisions(Registry& registry) {
+    std::map<std::string, const Business*> byKey;
+    for (const Business& business : registry.businesses) {
+        const auto [at, fresh] = byKey.emplace(Upper(business.key), &business);
+        if (fresh) continue;
+        const Business& first = *at->second;
+        const std::string cut = KeyFromName(business.name).size() > KeyWidth
+                                    ? " (its name cut to " + std::to_string(KeyWidth) +
+                                          " characters)"
+                                    : "";
+        registry.problems.push_back(
+            {business.row, business.line,
+             "the listing name " + business.key + cut + " is row " + std::to_string(first.row) +
+                 "'s " + first.key + " as well: give one of them a key of its own"});
+    }
+}
+
+}  // namespace
+
+Registry ReadRegistry(std::string_view csv) {
+    Registry registry;
+    std::vector<CsvRecord> records;
+    try {
+        records = ParseCsv(csv);
+    } catch (const CsvError& fault) {
+        registry.problems.push_back({fault.row, fault.line,
+                                     "field " + std::to_string(fault.field + 1) + ": " +
+                                         fault.what()});
+        return registry;
+    }
+    if (records.empty()) {
+        registry.problems.push_back({1, 1, "the table is empty: it needs a header row"});
+        return registry;
+    }
+    Header header;
+    if (!ReadHeader(records[0], header, registry.problems)) return registry;
+    const std::size_t rows = records.size() - 1;
+    if (rows > ListingTableSize) {
+        const CsvRecord& first = records[ListingTableSize + 1];
+        registry.problems.push_back(
+            {first.row, first.line,
+             "the door holds " + std::to_string(ListingTableSize) + " listings, and the table has " +
+                 std::to_string(rows) + ": this row and those after it have no place"});
+        return registry;
+    }
+    for (std::size_t i = 1; i < records.size(); ++i) ReadBusiness(records[i], header, registry);
+    if (registry.problems.empty() && registry.businesses.empty())
+        registry.problems.push_back({1, 1, "the table has a header and no businesses"});
+    FindCollisions(registry);
+    return registry;
+}
+
+}  // namespace tools
