@@ -17,7 +17,7 @@ TextFile ConfigFile;
 // A count is an 8-bit field; a value it cannot hold is taken as no count at all, the
 // same as a line that does not convert.
 std::uint8_t ReadCount() {
-    ShortString<3> field;
+    ShortString<ConfigCountWidth> field;
     TextReadLine(ConfigFile, field);
     const std::int32_t value = TextToNumber(field);
     return value >= 0 && value <= 255 ? static_cast<std::uint8_t>(value) : 0;

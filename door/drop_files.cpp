@@ -34,7 +34,7 @@ ShortString<N> ReadText() {
 }
 
 std::int32_t ReadNumber() {
-    return TextToNumber(ReadText<5>());
+    return TextToNumber(ReadText<DropNumberWidth>());
 }
 
 void SetPort(std::int16_t port) {
@@ -114,7 +114,7 @@ void ReadDoorSys() {
     CrtSetDirectVideo(false);
     DoorInfo.FossilActive = false;
     DoorInfo.AnsiMode = true;
-    if (!TextOpen(DropFile, "DOOR.SYS")) {
+    if (!TextOpen(DropFile, DoorSysFileName)) {
         ReadDorinfo();
         return;
     }
@@ -125,7 +125,7 @@ void ReadDoorSys() {
 
 void ReadDorinfo() {
     // An open that fails leaves the file closed, and the first end test is then fatal.
-    TextOpen(DropFile, "DORINFO.DEF");
+    TextOpen(DropFile, DorinfoFileName);
     while (!TextEof(DropFile)) ReadDorinfoGroup();
     TextClose(DropFile);
     CommonTail();

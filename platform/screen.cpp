@@ -116,6 +116,7 @@ void LocalScreen::Teletype(std::uint8_t ch, std::uint8_t attr) {
         default:
             Put(cursorRow, cursorColumn, ch, attr);
             if (++cursorColumn == Columns) {
+                ++wraps;
                 cursorColumn = 0;
                 if (cursorRow == Rows - 1)
                     ScrollUp();
@@ -157,6 +158,7 @@ void LocalScreen::AnsiOut(std::uint8_t ch) {
                 for (int& p : ansiParams_) p = 0;
             } else {
                 // Not a sequence the driver knows: both bytes are shown as they are.
+                ++unknownSequences;
                 ansiState_ = 0;
                 Teletype(0x1B, ansiAttr_);
                 AnsiOut(ch);
@@ -169,12 +171,16 @@ void LocalScreen::AnsiOut(std::uint8_t ch) {
                 if (p < 10000) p = p * 10 + (ch - '0');
             } else if (ch == ';') {
                 if (ansiCount_ == 0) ansiCount_ = 1;
-                if (ansiCount_ < 8) ++ansiCount_;
+                if (ansiCount_ < 8)
+                    ++ansiCount_;
+                else
+                    ++unknownSequences;  // more parameters than the driver keeps
             } else if (ch >= 0x40 && ch <= 0x7E) {
                 ansiState_ = 0;
                 AnsiSequence(ch);
             } else if (ch < 0x20 || ch > 0x7E) {
                 // A byte that cannot be part of a sequence ends it unapplied.
+                ++unknownSequences;
                 ansiState_ = 0;
             }
             return;
@@ -207,6 +213,8 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
             cursorColumn = clampColumn(cursorColumn - param(0, 1));
             break;
         case 'J':
+            // Anything but all (2) is taken as an erase to the end.
+            if (param(0, 0) != 0 && param(0, 0) != 2) ++unknownSequences;
             if (param(0, 0) == 2) {
                 ClearRegion(0, 0, Rows - 1, Columns - 1, ansiAttr_);
                 cursorRow = 0;
@@ -216,6 +224,7 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
             }
             break;
         case 'K':
+            if (param(0, 0) != 0) ++unknownSequences;  // taken as an erase to the line's end
             ClearRegion(cursorRow, cursorColumn, cursorRow, Columns - 1, ansiAttr_);
             break;
         case 's':
@@ -243,10 +252,13 @@ void LocalScreen::AnsiSequence(std::uint8_t final) {
                 else if (p >= 40 && p <= 47)
                     ansiAttr_ =
                         static_cast<std::uint8_t>((ansiAttr_ & 0x8F) | AnsiToPc[p - 40] << 4);
+                else
+                    ++unknownSequences;
             }
             break;
         default:
-            break;  // other sequences are taken and have no effect
+            ++unknownSequences;  // other sequences are taken and have no effect
+            break;
     }
     ++version;
 }

@@ -39,6 +39,11 @@ class LocalScreen {
     int bells = 0;
     // Bumped at every change of what the screen shows, so a host can repaint by difference.
     std::uint64_t version = 0;
+    // For a tool that checks screens: escape sequences the ANSI console driver does not act
+    // on as a terminal would (shown as text, cut short, or taken without their effect), and
+    // the times text ran past the last column onto the next row.
+    int unknownSequences = 0;
+    int wraps = 0;
 
   private:
     std::uint8_t bios_[256];

@@ -59,6 +59,32 @@ constexpr std::array<Reverse, 128> ReverseTable = [] {
     return table;
 }();
 
+// The start of a UTF-8 sequence: the bits the lead byte carries, the smallest value the
+// sequence may encode (anything below is an overlong form) and the continuation bytes to
+// come; false for a byte no sequence begins with.
+bool Utf8Lead(std::uint8_t b, char32_t& bits, char32_t& least, int& continuations) {
+    if ((b & 0xE0) == 0xC0) {
+        bits = b & 0x1Fu;
+        least = 0x80;
+        continuations = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        bits = b & 0x0Fu;
+        least = 0x800;
+        continuations = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        bits = b & 0x07u;
+        least = 0x10000;
+        continuations = 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Utf8Valid(char32_t value, char32_t least) {
+    return value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) {
@@ -102,36 +128,41 @@ int UnicodeToCp437(char32_t c) {
     return found->cp437;
 }
 
+Utf8Char FirstUtf8(std::string_view text) {
+    if (text.empty()) return {0, 0};
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead < 0x80) return {lead, 1};
+    char32_t value = 0;
+    char32_t least = 0;
+    int continuations = 0;
+    if (!Utf8Lead(lead, value, least, continuations)) return {0, 0};
+    const auto length = static_cast<std::size_t>(continuations) + 1;
+    if (text.size() < length) return {0, 0};
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if ((b & 0xC0) != 0x80) return {0, 0};
+        value = value << 6 | (b & 0x3Fu);
+    }
+    if (!Utf8Valid(value, least)) return {0, 0};
+    return {value, length};
+}
+
 void Utf8ToCp437::Feed(std::string_view utf8, std::string& out) {
     for (const char c : utf8) {
         const auto b = static_cast<std::uint8_t>(c);
         if (pending_ > 0 && (b & 0xC0) == 0x80) {
             partial_ = partial_ << 6 | (b & 0x3Fu);
             if (--pending_ > 0) continue;
-            const bool valid = partial_ >= least_ && partial_ <= 0x10FFFF &&
-                               (partial_ < 0xD800 || partial_ > 0xDFFF);
-            const int mapped = valid ? UnicodeToCp437(partial_) : -1;
+            const int mapped = Utf8Valid(partial_, least_) ? UnicodeToCp437(partial_) : -1;
             if (mapped >= 0) out.push_back(static_cast<char>(mapped));
             continue;
         }
         // A new character; one left unfinished is dropped.
         pending_ = 0;
-        if (b < 0x80) {
+        if (b < 0x80)
             out.push_back(c);
-        } else if ((b & 0xE0) == 0xC0) {
-            partial_ = b & 0x1Fu;
-            least_ = 0x80;
-            pending_ = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            partial_ = b & 0x0Fu;
-            least_ = 0x800;
-            pending_ = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            partial_ = b & 0x07u;
-            least_ = 0x10000;
-            pending_ = 3;
-        }
-        // A stray continuation byte or a byte no UTF-8 text holds: nothing.
+        else if (!Utf8Lead(b, partial_, least_, pending_))
+            pending_ = 0;  // a stray continuation byte or a byte no UTF-8 text holds: nothing
     }
 }
 

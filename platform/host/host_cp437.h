@@ -24,6 +24,15 @@ void AppendCp437TextAsUtf8(std::string& out, std::string_view text);
 // back, so that no typed or pasted character becomes a control byte.
 int UnicodeToCp437(char32_t c);
 
+// The UTF-8 character at the start of `text`: its value and its length in bytes, or a length
+// of 0 for a malformed one (a stray continuation byte, a cut or overlong sequence, a
+// surrogate, a value past U+10FFFF).
+struct Utf8Char {
+    char32_t value;
+    std::size_t length;
+};
+Utf8Char FirstUtf8(std::string_view text);
+
 // UTF-8 read as it arrives, in pieces of any size, turned into code page 437. Characters
 // code page 437 lacks and malformed or overlong sequences give nothing.
 class Utf8ToCp437 {

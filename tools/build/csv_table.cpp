@@ -17,7 +17,12 @@ class CsvReader {
             CsvRecord record;
             record.line = line_;
             record.row = ++row;
-            ReadRecord(record);
+            try {
+                ReadRecord(record);
+            } catch (CsvError& fault) {
+                if (!records.empty()) fault.header = records[0].fields;
+                throw;
+            }
             // A blank line is an empty row of the spreadsheet: counted, not kept.
             const bool blank = record.fields.size() == 1 && record.fields[0].empty();
             if (!blank) records.push_back(std::move(record));

@@ -23,6 +23,7 @@ struct CsvError : std::runtime_error {
     std::size_t row;
     std::size_t line;
     std::size_t field;  // from 0
+    std::vector<std::string> header;  // the first record, when the fault lies past it
 };
 
 // Every record of the text; a blank line counts as a row but is left out. Line ends may be CR LF, LF or CR; a

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/common/shown_text.h"
+
 namespace tools {
 
 namespace {
@@ -154,7 +156,7 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
             if (SameCategory(business.category, categories[c])) members.push_back(&business);
         std::string title = categories[c].empty() ? "MORE LISTINGS" : Upper(categories[c]);
         if (title.size() > TitleWidth) {
-            layout.cuts.emplace_back(members[0]->row, "the category " + title);
+            layout.cuts.emplace_back(members[0]->row, "the category " + ShownCp437(title));
             title.resize(TitleWidth);
         }
         for (std::size_t first = 0; first < members.size(); first += PerPage) {
@@ -166,7 +168,7 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
                 MenuEntry entry{static_cast<int>(layout.listings.size()), members[i]->name};
                 const std::size_t room = EntryWidth - (EntryText(entry).size() - entry.label.size());
                 if (entry.label.size() > room) {
-                    layout.cuts.emplace_back(members[i]->row, "the name " + entry.label);
+                    layout.cuts.emplace_back(members[i]->row, "the name " + ShownCp437(entry.label));
                     entry.label.resize(room);
                     while (!entry.label.empty() && entry.label.back() == ' ')
                         entry.label.pop_back();

@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "platform/host/host_cp437.h"
 #include "tools/build/csv_table.h"
+#include "tools/common/shown_text.h"
 
 namespace tools {
 
@@ -99,32 +100,28 @@ class RowReader {
         std::string out;
         std::size_t at = 0;
         while (at < cell.size()) {
-            char32_t c = 0;
-            if (!host::NextUtf8(cell, at, c)) {
+            const host::Utf8Char next = host::FirstUtf8(cell.substr(at));
+            if (next.length == 0) {
                 Problem("column " + std::string(column) + ": the byte " +
                         Hex(static_cast<std::uint8_t>(cell[at])).substr(2) +
                         "h is not UTF-8 (save the table as UTF-8)");
                 return out;
             }
+            at += next.length;
+            const char32_t c = next.value;
             if (c == '\n' && lines) {
                 out += '\n';
                 continue;
             }
-            std::uint8_t ch = 0;
             if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
                 Problem("column " + std::string(column) + ": a control character " + Describe(c) +
                         (c == '\n' ? ": this column takes one line" : ""));
                 return out;
             }
-            if (!host::UnicodeToCp437(c, ch)) {
+            const int ch = host::UnicodeToCp437(c);
+            if (ch < 0) {
                 Problem("column " + std::string(column) + ": " + Describe(c) +
                         " is not in code page 437, which the door shows");
-                return out;
-            }
-            if (ch < 0x20 || ch == 0x7F) {
-                Problem("column " + std::string(column) + ": " + Describe(c) +
-                        " is a control byte in code page 437 and would reach the caller's "
-                        "terminal as one");
                 return out;
             }
             out += static_cast<char>(ch);
@@ -164,7 +161,7 @@ class RowReader {
             return {tag.marker, std::string(rest), true};
         }
         Problem("column " + std::string(column) + ": a line begins with \"" +
-                std::string(line.substr(0, close == std::string::npos ? 1 : close + 1)) +
+                ShownCp437(line.substr(0, close == std::string::npos ? 1 : close + 1)) +
                 "\", which is no tag (yellow, white, red, cyan, magenta, green, blue, blank, "
                 "note; write [white] before a text that begins with \"[\")");
         return out;
@@ -194,11 +191,11 @@ bool ReadHeader(const CsvRecord& record, Header& header, std::vector<TableProble
                 known = true;
             }
         if (!known) {
-            row.Problem("the heading \"" + name +
+            row.Problem("the heading \"" + ShownCp437(name) +
                         "\" names no column (name, key, category, address, phone, hours, "
                         "description, and line for free lines)");
         } else if (column != Column::Free && !seen.emplace(column, name).second) {
-            row.Problem("two columns are headed \"" + name + "\"");
+            row.Problem("two columns are headed \"" + ShownCp437(name) + "\"");
         }
         header.columns.push_back(column);
         header.names.push_back(name);
@@ -283,12 +280,12 @@ void ReadBusiness(const CsvRecord& record, const Header& header, Registry& regis
     }
     if (!explicitKey.empty()) {
         if (explicitKey.size() > KeyWidth) {
-            row.Problem("the key " + explicitKey + " has " + std::to_string(explicitKey.size()) +
+            row.Problem("the key " + ShownCp437(explicitKey) + " has " + std::to_string(explicitKey.size()) +
                         " characters; the door keeps " + std::to_string(KeyWidth));
             return;
         }
         if (explicitKey.find(' ') != std::string::npos) {
-            row.Problem("the key \"" + explicitKey +
+            row.Problem("the key \"" + ShownCp437(explicitKey) +
                         "\" has a blank, and a listing line's name ends at the first blank");
             return;
         }
@@ -302,7 +299,8 @@ void ReadBusiness(const CsvRecord& record, const Header& header, Registry& regis
         }
     }
     if (!NamesAFile(business.key[0])) {
-        row.Problem("the key " + business.key + " begins with \"" + business.key.substr(0, 1) +
+        row.Problem("the key " + ShownCp437(business.key) + " begins with \"" +
+                    ShownCp437(business.key.substr(0, 1)) +
                     "\", which cannot name its listing file");
         return;
     }
@@ -323,8 +321,9 @@ void FindCollisions(Registry& registry) {
                                     : "";
         registry.problems.push_back(
             {business.row, business.line,
-             "the listing name " + business.key + cut + " is row " + std::to_string(first.row) +
-                 "'s " + first.key + " as well: give one of them a key of its own"});
+             "the listing name " + ShownCp437(business.key) + cut + " is row " +
+                 std::to_string(first.row) + "'s " + ShownCp437(first.key) +
+                 " as well: give one of them a key of its own"});
     }
 }
 
@@ -336,9 +335,11 @@ Registry ReadRegistry(std::string_view csv) {
     try {
         records = ParseCsv(csv);
     } catch (const CsvError& fault) {
-        registry.problems.push_back({fault.row, fault.line,
-                                     "field " + std::to_string(fault.field + 1) + ": " +
-                                         fault.what()});
+        const std::string where =
+            fault.field < fault.header.size()
+                ? "column " + Lower(Trim(ShownCp437(fault.header[fault.field])))
+                : "field " + std::to_string(fault.field + 1);
+        registry.problems.push_back({fault.row, fault.line, where + ": " + fault.what()});
         return registry;
     }
     if (records.empty()) {

@@ -1,0 +1,44 @@
+// The checks of a door directory, each reading its files as the door reads them. They run
+// in the directory, on the quiet machine, and add what they find to the findings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tools/check/findings.h"
+#include "tools/check/quiet_machine.h"
+
+namespace tools {
+
+// A listing of MERVANO.CNF as the door took it.
+struct ConfiguredListing {
+    int number = 0;         // the listing number the caller types
+    std::size_t line = 0;   // its line in MERVANO.CNF
+    std::string name;       // the name the door keeps
+    std::string doorFile;   // the file name the door asks for
+    std::string foundFile;  // the directory's entry the door opens; empty when there is none
+};
+
+struct DirectoryModel {
+    std::string configFile;  // MERVANO.CNF as the directory spells it; empty when missing
+    int listingCount = 0;
+    int menuPageCount = 0;
+    std::vector<ConfiguredListing> listings;
+};
+
+// MERVANO.CNF through the door's LoadConfig: the counts, the names, each name's file.
+void CheckConfig(QuietMachine& machine, DirectoryModel& model, Findings& findings);
+// Every listing file a name lives in, and those that no name uses.
+void CheckListingFiles(const DirectoryModel& model, Findings& findings);
+// The menu pages in both forms: present, and drawn within what the door's screen shows.
+void CheckMenuScreens(const DirectoryModel& model, Findings& findings);
+// DOOR.SYS, or DORINFO.DEF when there is no DOOR.SYS, through the door's readers.
+void CheckDropFile(QuietMachine& machine, Findings& findings);
+// Files whose names differ only in case, of which the door opens one.
+void CheckCaseCollisions(Findings& findings);
+
+// Text of the door's files quoted in a message.
+std::string Quoted(const std::string& cp437);
+
+}  // namespace tools

@@ -1,0 +1,97 @@
+#include "tools/check/door_lines.h"
+
+#include "platform/host/host_files.h"
+#include "platform/runtime.h"
+
+namespace tools {
+
+namespace {
+
+TextFile File;
+std::string Name;
+DoorText Text;
+bool Finished = false;
+
+// Run by the run time, so that a fatal error of a read ends it as it would end the door.
+void ReadText() {
+    if (!TextOpen(File, Name)) {
+        Finished = true;
+        return;
+    }
+    Text.opened = true;
+    while (!TextEof(File)) {
+        if (Text.lines.size() == MostLines) {
+            Text.truncated = true;
+            break;
+        }
+        ShortString<WideLine> field;
+        TextReadLine(File, field);
+        DoorLine line;
+        line.number = Text.lines.size() + 1;
+        line.text.assign(field.View());
+        // A field filled to the brim may have lost the rest of its line.
+        line.overlong = field.Length() == WideLine;
+        if (Text.bareLineFeed == 0 && line.text.find('\n') != std::string::npos)
+            Text.bareLineFeed = line.number;
+        Text.lines.push_back(std::move(line));
+    }
+    TextClose(File);
+    Finished = true;
+}
+
+DoorBytes Bytes;
+
+void ReadBytes() {
+    if (!TextOpen(File, Name)) {
+        Finished = true;
+        return;
+    }
+    Bytes.opened = true;
+    while (!TextEof(File)) {
+        if (Bytes.bytes.size() == MostBytes) {
+            Bytes.truncated = true;
+            break;
+        }
+        Bytes.bytes += static_cast<char>(TextReadByte(File));
+    }
+    TextClose(File);
+    Finished = true;
+}
+
+}  // namespace
+
+DoorText ReadDoorText(const std::string& name) {
+    Name = name;
+    Text = DoorText();
+    Finished = false;
+    RunProgram(ReadText);
+    if (!Finished) {
+        Text.readError = true;
+        TextClose(File);
+    }
+    return std::move(Text);
+}
+
+DoorBytes ReadDoorBytes(const std::string& name) {
+    Name = name;
+    Bytes = DoorBytes();
+    Finished = false;
+    RunProgram(ReadBytes);
+    if (!Finished) {
+        Bytes.readError = true;
+        TextClose(File);
+    }
+    return std::move(Bytes);
+}
+
+bool DoorOpens(const std::string& name) {
+    if (!TextOpen(File, name)) return false;
+    TextClose(File);
+    return true;
+}
+
+std::string DirectorySpelling(const std::string& name) {
+    return host::FindCaseless(".", name);
+}
+
+}  // namespace tools
