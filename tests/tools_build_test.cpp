@@ -63,18 +63,20 @@ TEST(ToolsBuild, MakesADirectoryThatChecksCleanAndRemakesOnlyWhatChanged) {
     const fs::path dir = work.Path() / "door";
     const RunResult first = BuildFrom(dir, Table);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"), "3\r\n2\r\nACMEWIDGETS\r\nBOLTHARDWARE\r\nCEDARCAF\r\n");
+    EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"),
+              "3\r\n2\r\nACMEWIDGETS\r\nBOLTHARDWARE\r\nCEDARCAF\r\n");
     EXPECT_EQ(ReadFile(dir / "MERVANO.CCC"),
               "CEDARCAF       YCEDAR CAF\x82\r\n"
               "CEDARCAF       CCoffee & Soup\r\n"
               "CEDARCAF       W" +
-                  Where("1 Quay", "555-0102") + "\r\n"
-              "CEDARCAF       WOpen 7am, daily\r\n"
-              "CEDARCAF       *\r\n"
-              "CEDARCAF        Soup of the day\r\n"
-              "CEDARCAF        from noon\r\n"
-              "CEDARCAF       RClosed Mondays\r\n"
-              "CEDARCAF       !\r\n");
+                  Where("1 Quay", "555-0102") +
+                  "\r\n"
+                  "CEDARCAF       WOpen 7am, daily\r\n"
+                  "CEDARCAF       *\r\n"
+                  "CEDARCAF        Soup of the day\r\n"
+                  "CEDARCAF        from noon\r\n"
+                  "CEDARCAF       RClosed Mondays\r\n"
+                  "CEDARCAF       !\r\n");
     const RunResult check = RunTool({Check, dir.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;
     EXPECT_EQ(check.out, "");
@@ -90,7 +92,8 @@ TEST(ToolsBuild, MakesADirectoryThatChecksCleanAndRemakesOnlyWhatChanged) {
     edited.replace(edited.find("3 Mill Lane"), 11, "5 Mill Lane");
     const RunResult third = BuildFrom(dir, Header + Acme + edited + Cedar);
     EXPECT_EQ(third.exitCode, 0) << third.err;
-    EXPECT_EQ(third.out, "wrote MERVANO.BBB\n3 listings: 1 file(s) written, 0 removed, 7 unchanged\n");
+    EXPECT_EQ(third.out,
+              "wrote MERVANO.BBB\n3 listings: 1 file(s) written, 0 removed, 7 unchanged\n");
     const auto after = Stamps(dir);
     for (const auto& [name, stamp] : before) {
         const bool touched = name == "MERVANO.BBB" || name == "mervano-build.manifest";
@@ -116,7 +119,8 @@ TEST(ToolsBuild, LeavesFilesItDidNotMakeUnlessForced) {
     RunResult run = BuildFrom(dir, Table);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("MERVANO.AAA: this tool did not make it"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(dir / "MERVANO.CNF")) << "nothing is written while a file is in the way";
+    EXPECT_FALSE(fs::exists(dir / "MERVANO.CNF"))
+        << "nothing is written while a file is in the way";
     EXPECT_EQ(ReadFile(dir / "MERVANO.AAA"), "the sysop's own\r\n");
 
     run = BuildFrom(dir, Table, {"--force"});
@@ -179,7 +183,8 @@ TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
         {"more businesses than the door holds", many,
          ":257: row 257: the door holds 255 listings, and the table has 300"},
         {"names that meet when cut to 14",
-         Header + "Harbor Light Bakery North,Food,1,2,,x,,\nHarbor Light Bakery South,Food,1,2,,x,,\n",
+         Header +
+             "Harbor Light Bakery North,Food,1,2,,x,,\nHarbor Light Bakery South,Food,1,2,,x,,\n",
          ":3: row 3: the listing name HARBORLIGHTBAK (its name cut to 14 characters) is row 2's "
          "HARBORLIGHTBAK as well"},
         {"a character outside code page 437", Header + "Euro \xE2\x82\xAC Shop,Shops,1,2,,x,,\n",
@@ -195,7 +200,8 @@ TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
         const RunResult run = BuildFrom(dir, c.table);
         EXPECT_EQ(run.exitCode, 1) << c.fault;
         EXPECT_NE(run.err.find("door.csv" + c.message), std::string::npos)
-            << c.fault << ": expected\n  " << c.message << "\ngot\n" << run.err;
+            << c.fault << ": expected\n  " << c.message << "\ngot\n"
+            << run.err;
         EXPECT_FALSE(fs::exists(dir)) << c.fault << ": nothing is written";
     }
 }

@@ -59,48 +59,79 @@ TEST(ToolsCheck, EachFaultIsReportedWhereItIs) {
     };
     const std::string long79 = Listing("ACME", ' ', std::string(64, 'x'));
     const Case cases[] = {
-        {"count and names part", [](Files& f) { f["MERVANO.CNF"] = Dos({"3", "1", "ACME", "BOLT"}); },
+        {"count and names part",
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"3", "1", "ACME", "BOLT"});
+         },
          "MERVANO.CNF:1:1: error: 3 listings, and 2 names follow"},
         {"a blank after the count",
-         [](Files& f) { f["MERVANO.CNF"] = Dos({"2 ", "1", "ACME", "BOLT"}); },
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"2 ", "1", "ACME", "BOLT"});
+         },
          "MERVANO.CNF:1:1: error: \"2 \" is not a number"},
-        {"a four-digit count", [](Files& f) { f["MERVANO.CNF"] = Dos({"0002", "1", "ACME", "BOLT"}); },
+        {"a four-digit count",
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"0002", "1", "ACME", "BOLT"});
+         },
          "MERVANO.CNF:1:4: error: the door reads the first 3 characters of this line, and takes 0 "
          "listings"},
         {"a name of 16 characters",
-         [](Files& f) { f["MERVANO.CNF"] = Dos({"2", "1", "ACMEWIDGETSCORPX", "BOLT"}); },
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"2", "1", "ACMEWIDGETSCORPX", "BOLT"});
+         },
          "MERVANO.CNF:3:15: error: a name of 16 characters: the door keeps the first 14, "
          "\"ACMEWIDGETSCOR\""},
-        {"a blank in a name", [](Files& f) { f["MERVANO.CNF"] = Dos({"2", "1", "AC ME", "BOLT"}); },
+        {"a blank in a name",
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"2", "1", "AC ME", "BOLT"});
+         },
          "MERVANO.CNF:3:3: error: a blank in the name"},
         {"a listing whose file is not there",
-         [](Files& f) { f["MERVANO.CNF"] = Dos({"2", "1", "ACME", "ZED"}); },
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"2", "1", "ACME", "ZED"});
+         },
          "MERVANO.CNF:4:1: error: listing 2 lives in MERVANO.ZZZ, which is not here"},
-        {"a page count past the pages", [](Files& f) { f["MERVANO.CNF"] = Dos({"2", "2", "ACME", "BOLT"}); },
+        {"a page count past the pages",
+         [](Files& f) {
+             f["MERVANO.CNF"] = Dos({"2", "2", "ACME", "BOLT"});
+         },
          "MERVANO.CNF:2:1: error: page 2 has no MENU2.ANS"},
         {"a page of one form only", [](Files& f) { f.erase("MENU1.ASC"); },
          "MERVANO.CNF:2:1: error: page 1 has no MENU1.ASC"},
         {"a listing with no lines",
-         [](Files& f) { f["MERVANO.BBB"] = Dos({Listing("BRAND", 'Y', "BRAND"), Listing("BRAND", '!')}); },
+         [](Files& f) {
+             f["MERVANO.BBB"] = Dos({Listing("BRAND", 'Y', "BRAND"), Listing("BRAND", '!')});
+         },
          "MERVANO.BBB:1:1: error: no line of listing 2, \"BOLT\": the caller sees an empty screen"},
         {"lines of a name that is no listing",
          [](Files& f) { f["MERVANO.BBB"] += Dos({Listing("BRAND", 'Y', "BRAND")}); },
          "MERVANO.BBB:3:1: error: a line of \"BRAND\", which is no listing of MERVANO.CNF"},
         {"a name in the wrong case",
-         [](Files& f) { f["MERVANO.BBB"] = Dos({Listing("Bolt", 'Y', "BOLT"), Listing("BOLT", '!')}); },
+         [](Files& f) {
+             f["MERVANO.BBB"] = Dos({Listing("Bolt", 'Y', "BOLT"), Listing("BOLT", '!')});
+         },
          "MERVANO.BBB:1:1: error: a line of \"Bolt\", which is no listing of MERVANO.CNF: the door "
          "never shows it (MERVANO.CNF has \"BOLT\": case matters)"},
         {"a marker the door does not know",
-         [](Files& f) { f["MERVANO.AAA"] = Dos({Listing("ACME", 'y', "lower"), Listing("ACME", '!')}); },
+         [](Files& f) {
+             f["MERVANO.AAA"] = Dos({Listing("ACME", 'y', "lower"), Listing("ACME", '!')});
+         },
          "MERVANO.AAA:1:16: error: \"y\" in the marker column"},
         {"a marker one column to the left",
-         [](Files& f) { f["MERVANO.AAA"] = Dos({"ACME          YACME WIDGETS", Listing("ACME", '!')}); },
+         [](Files& f) {
+             f["MERVANO.AAA"] = Dos({"ACME          YACME WIDGETS", Listing("ACME", '!')});
+         },
          "MERVANO.AAA:1:15: error: text in column 15"},
         {"an end marker one column to the right",
-         [](Files& f) { f["MERVANO.AAA"] = Dos({Listing("ACME", 'Y', "ACME"), "ACME" + std::string(12, ' ') + "!"}); },
+         [](Files& f) {
+             f["MERVANO.AAA"] =
+                 Dos({Listing("ACME", 'Y', "ACME"), "ACME" + std::string(12, ' ') + "!"});
+         },
          "MERVANO.AAA:2:17: error: a marker in column 17"},
         {"a line the door cuts",
-         [&](Files& f) { f["MERVANO.AAA"] = Dos({long79 + "lost", Listing("ACME", '!')}); },
+         [&](Files& f) {
+             f["MERVANO.AAA"] = Dos({long79 + "lost", Listing("ACME", '!')});
+         },
          "MERVANO.AAA:1:80: error: the door reads 79 characters of a line, 63 of them text"},
         {"lines ended by line feeds",
          [](Files& f) {
@@ -126,16 +157,25 @@ TEST(ToolsCheck, EachFaultIsReportedWhereItIs) {
         {"names that differ in case only", [](Files& f) { f["menu1.ans"] = "old page\r\n"; },
          "menu1.ans:1:1: error: differs from MENU1.ANS only in case"},
         {"a port the door does not read",
-         [](Files& f) { f["DOOR.SYS"] = Dos({"Ray", "COM1:", "38400", "60", "GR", "1"}); },
+         [](Files& f) {
+             f["DOOR.SYS"] = Dos({"Ray", "COM1:", "38400", "60", "GR", "1"});
+         },
          "DOOR.SYS:2:1: error: the port line \"COM1:\" is not a plain number: the door takes "
          "port 0 and runs locally"},
         {"a time limit out of range",
-         [](Files& f) { f["DOOR.SYS"] = Dos({"Ray", "0", "38400", "99999", "GR", "1"}); },
+         [](Files& f) {
+             f["DOOR.SYS"] = Dos({"Ray", "0", "38400", "99999", "GR", "1"});
+         },
          "DOOR.SYS:4:1: error: a number too large for its field: the door stops at start"},
         {"a seventh line",
-         [](Files& f) { f["DOOR.SYS"] = Dos({"Ray", "1", "38400", "60", "GR", "1", ""}); },
+         [](Files& f) {
+             f["DOOR.SYS"] = Dos({"Ray", "1", "38400", "60", "GR", "1", ""});
+         },
          "DOOR.SYS:7:1: error: the door reads this file in groups of 6 lines"},
-        {"a lower-case m", [](Files& f) { f["DOOR.SYS"] = Dos({"Ray", "0", "38400", "60", "m", "1"}); },
+        {"a lower-case m",
+         [](Files& f) {
+             f["DOOR.SYS"] = Dos({"Ray", "0", "38400", "60", "m", "1"});
+         },
          "DOOR.SYS:5:1: error: only exactly \"M\" means a caller without ANSI"},
         {"an empty security level",
          [](Files& f) {
@@ -161,10 +201,11 @@ TEST(ToolsCheck, EachFaultIsReportedWhereItIs) {
         const RunResult run = CheckDirectory(files);
         const bool error = c.finding.find(": error: ") != std::string::npos;
         EXPECT_EQ(run.exitCode, error ? 1 : 0) << c.fault << "\n" << run.out;
-        EXPECT_EQ(run.out.rfind(c.finding, 0) == 0 ||
-                      run.out.find("\n" + c.finding) != std::string::npos,
-                  true)
-            << c.fault << ": expected\n  " << c.finding << "\ngot\n" << run.out;
+        EXPECT_EQ(
+            run.out.rfind(c.finding, 0) == 0 || run.out.find("\n" + c.finding) != std::string::npos,
+            true)
+            << c.fault << ": expected\n  " << c.finding << "\ngot\n"
+            << run.out;
     }
 }
 

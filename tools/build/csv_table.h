@@ -22,12 +22,12 @@ struct CsvError : std::runtime_error {
         : std::runtime_error(why), row(atRow), line(atLine), field(atField) {}
     std::size_t row;
     std::size_t line;
-    std::size_t field;  // from 0
+    std::size_t field;                // from 0
     std::vector<std::string> header;  // the first record, when the fault lies past it
 };
 
-// Every record of the text; a blank line counts as a row but is left out. Line ends may be CR LF, LF or CR; a
-// byte-order mark at the start is skipped. Throws CsvError for a quote that is never
+// Every record of the text; a blank line counts as a row but is left out. Line ends may be CR LF,
+// LF or CR; a byte-order mark at the start is skipped. Throws CsvError for a quote that is never
 // closed, a quote inside a field that does not begin with one, or text after a closing
 // quote.
 std::vector<CsvRecord> ParseCsv(std::string_view text);

@@ -18,7 +18,6 @@ struct DirectoryFiles {
 };
 
 // `town`, when given, is named on the plain menu pages.
-DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses,
-                                  const std::string& town);
+DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses, const std::string& town);
 
 }  // namespace tools

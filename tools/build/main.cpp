@@ -118,12 +118,11 @@ int main(int argc, char** argv) {
         std::cerr << "mervano-build: nothing was written; --force replaces these files\n";
         return Refused;
     }
-    for (const std::string& why : report.kept)
-        std::cerr << options.directory << "/" << why << "\n";
+    for (const std::string& why : report.kept) std::cerr << options.directory << "/" << why << "\n";
     for (const std::string& name : report.written) std::cout << "wrote " << name << "\n";
     for (const std::string& name : report.removed) std::cout << "removed " << name << "\n";
     std::cout << registry.businesses.size() << " listings: " << report.written.size()
-              << " file(s) written, " << report.removed.size() << " removed, "
-              << report.unchanged << " unchanged\n";
+              << " file(s) written, " << report.removed.size() << " removed, " << report.unchanged
+              << " unchanged\n";
     return 0;
 }

@@ -145,9 +145,8 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
     MenuLayout layout;
     std::vector<std::string> categories;
     for (const Business& business : businesses) {
-        const bool known = std::any_of(categories.begin(), categories.end(), [&](auto& c) {
-            return SameCategory(c, business.category);
-        });
+        const bool known = std::any_of(categories.begin(), categories.end(),
+                                       [&](auto& c) { return SameCategory(c, business.category); });
         if (!known) categories.push_back(business.category);
     }
     for (std::size_t c = 0; c < categories.size(); ++c) {
@@ -166,9 +165,11 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
             for (std::size_t i = first; i < members.size() && i < first + PerPage; ++i) {
                 layout.listings.push_back(members[i]);
                 MenuEntry entry{static_cast<int>(layout.listings.size()), members[i]->name};
-                const std::size_t room = EntryWidth - (EntryText(entry).size() - entry.label.size());
+                const std::size_t room =
+                    EntryWidth - (EntryText(entry).size() - entry.label.size());
                 if (entry.label.size() > room) {
-                    layout.cuts.emplace_back(members[i]->row, "the name " + ShownCp437(entry.label));
+                    layout.cuts.emplace_back(members[i]->row,
+                                             "the name " + ShownCp437(entry.label));
                     entry.label.resize(room);
                     while (!entry.label.empty() && entry.label.back() == ' ')
                         entry.label.pop_back();
@@ -202,9 +203,9 @@ std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages
     };
     constexpr std::size_t Gap = 5;
     for (std::size_t r = 0; r < 3; ++r)
-        out.push_back(framed("  " + logoColours[r] + logo[r] + Repeat(' ', Gap) + side[r].first +
-                                 side[r].second,
-                             2 + logo[r].size() + Gap + side[r].second.size()));
+        out.push_back(framed(
+            "  " + logoColours[r] + logo[r] + Repeat(' ', Gap) + side[r].first + side[r].second,
+            2 + logo[r].size() + Gap + side[r].second.size()));
 
     const std::string label = "  " + page.title + "  ";
     const std::string shades =
@@ -212,8 +213,8 @@ std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages
     const std::string shadesBack(shades.rbegin(), shades.rend());
     const std::size_t fill = Inner - label.size() - 2 * shades.size();
     const std::size_t leftFill = fill / 2;
-    const std::string bar = Sgr({0, 30 + page.colour, 40}) + Repeat(LightShade, leftFill) +
-                            shades + Sgr({0, 1, 37, 40 + page.colour}) + label +
+    const std::string bar = Sgr({0, 30 + page.colour, 40}) + Repeat(LightShade, leftFill) + shades +
+                            Sgr({0, 1, 37, 40 + page.colour}) + label +
                             Sgr({0, 30 + page.colour, 40}) + shadesBack +
                             Repeat(LightShade, fill - leftFill);
     out.push_back(framed(bar, Inner));
@@ -257,8 +258,8 @@ std::string PlainMenu(const MenuPage& page, std::size_t number, std::size_t page
     const std::string head = "  M E R V A N O    R E G I S T R Y";
     const std::string tail = PageOf(number, pages) + "  ";
     out.push_back(framed(head + Repeat(' ', Inner - head.size() - tail.size()) + tail));
-    out.push_back(framed("  the town directory" + (town.empty() ? "" : " of " + town) +
-                         ", on line"));
+    out.push_back(
+        framed("  the town directory" + (town.empty() ? "" : " of " + town) + ", on line"));
     out.push_back("+" + Repeat('-', Inner) + "+");
     const std::string title = "-=[ " + page.title + " ]=-";
     // Centred; an odd blank goes to the left.

@@ -20,9 +20,12 @@ struct ColumnName {
 };
 
 constexpr ColumnName KnownColumns[] = {
-    {"name", Column::Name, true},          {"key", Column::Key, false},
-    {"category", Column::Category, true},  {"address", Column::Address, true},
-    {"phone", Column::Phone, true},        {"hours", Column::Hours, true},
+    {"name", Column::Name, true},
+    {"key", Column::Key, false},
+    {"category", Column::Category, true},
+    {"address", Column::Address, true},
+    {"phone", Column::Phone, true},
+    {"hours", Column::Hours, true},
     {"description", Column::Description, true},
 };
 // Any number of columns whose heading begins with this hold free lines.
@@ -280,8 +283,9 @@ void ReadBusiness(const CsvRecord& record, const Header& header, Registry& regis
     }
     if (!explicitKey.empty()) {
         if (explicitKey.size() > KeyWidth) {
-            row.Problem("the key " + ShownCp437(explicitKey) + " has " + std::to_string(explicitKey.size()) +
-                        " characters; the door keeps " + std::to_string(KeyWidth));
+            row.Problem("the key " + ShownCp437(explicitKey) + " has " +
+                        std::to_string(explicitKey.size()) + " characters; the door keeps " +
+                        std::to_string(KeyWidth));
             return;
         }
         if (explicitKey.find(' ') != std::string::npos) {
@@ -293,8 +297,9 @@ void ReadBusiness(const CsvRecord& record, const Header& header, Registry& regis
     } else {
         business.key = KeyFromName(business.name).substr(0, KeyWidth);
         if (business.key.empty()) {
-            row.Problem("the name has no letter or digit to make a key of: give it one in a "
-                        "\"key\" column");
+            row.Problem(
+                "the name has no letter or digit to make a key of: give it one in a "
+                "\"key\" column");
             return;
         }
     }
@@ -315,15 +320,15 @@ void FindCollisions(Registry& registry) {
         const auto [at, fresh] = byKey.emplace(Upper(business.key), &business);
         if (fresh) continue;
         const Business& first = *at->second;
-        const std::string cut = KeyFromName(business.name).size() > KeyWidth
-                                    ? " (its name cut to " + std::to_string(KeyWidth) +
-                                          " characters)"
-                                    : "";
-        registry.problems.push_back(
-            {business.row, business.line,
-             "the listing name " + ShownCp437(business.key) + cut + " is row " +
-                 std::to_string(first.row) + "'s " + ShownCp437(first.key) +
-                 " as well: give one of them a key of its own"});
+        const std::string cut =
+            KeyFromName(business.name).size() > KeyWidth
+                ? " (its name cut to " + std::to_string(KeyWidth) + " characters)"
+                : "";
+        registry.problems.push_back({business.row, business.line,
+                                     "the listing name " + ShownCp437(business.key) + cut +
+                                         " is row " + std::to_string(first.row) + "'s " +
+                                         ShownCp437(first.key) +
+                                         " as well: give one of them a key of its own"});
     }
 }
 
@@ -351,10 +356,10 @@ Registry ReadRegistry(std::string_view csv) {
     const std::size_t rows = records.size() - 1;
     if (rows > ListingTableSize) {
         const CsvRecord& first = records[ListingTableSize + 1];
-        registry.problems.push_back(
-            {first.row, first.line,
-             "the door holds " + std::to_string(ListingTableSize) + " listings, and the table has " +
-                 std::to_string(rows) + ": this row and those after it have no place"});
+        registry.problems.push_back({first.row, first.line,
+                                     "the door holds " + std::to_string(ListingTableSize) +
+                                         " listings, and the table has " + std::to_string(rows) +
+                                         ": this row and those after it have no place"});
         return registry;
     }
     for (std::size_t i = 1; i < records.size(); ++i) ReadBusiness(records[i], header, registry);

@@ -38,14 +38,16 @@ bool CheckCount(const std::string& file, std::size_t number, const std::string& 
     }
     if (!ParseNumber(text, value)) {
         findings.Error(file, number, 1,
-                       Quoted(text) + " is not a number (nothing may follow the digits, a blank "
-                                      "included): the door takes 0 " +
+                       Quoted(text) +
+                           " is not a number (nothing may follow the digits, a blank "
+                           "included): the door takes 0 " +
                            what);
         return false;
     }
     if (value != taken) {
-        findings.Error(file, number, 1,
-                       std::to_string(value) + " " + what + ": the door holds 0 to 255, and takes 0");
+        findings.Error(
+            file, number, 1,
+            std::to_string(value) + " " + what + ": the door holds 0 to 255, and takes 0");
         return false;
     }
     return true;
@@ -92,8 +94,8 @@ void CheckConfig(QuietMachine& machine, DirectoryModel& model, Findings& finding
     const DoorOutcome outcome = machine.Run(LoadConfig);
     if (!outcome.finished) {
         findings.Error(ConfigFileName, 1, 1,
-                       "missing: after its banner the door stops, with " +
-                           Quoted(outcome.console) + " on the sysop's screen");
+                       "missing: after its banner the door stops, with " + Quoted(outcome.console) +
+                           " on the sysop's screen");
         return;
     }
     const std::string file = DirectorySpelling(ConfigFileName);
@@ -118,9 +120,9 @@ void CheckConfig(QuietMachine& machine, DirectoryModel& model, Findings& finding
     const bool countRead = CheckCount(file, 1, lineText(1), ListingCount, "listings", findings);
     if (CheckCount(file, 2, lineText(2), MenuPageCount, "menu pages", findings) &&
         MenuPageCount == 0)
-        findings.Error(file, 2, 1, "no menu pages: the door shows " +
-                                       ShownCp437(std::string(MenuBaseName(1).View())) +
-                                       " as the only page");
+        findings.Error(file, 2, 1,
+                       "no menu pages: the door shows " +
+                           ShownCp437(std::string(MenuBaseName(1).View())) + " as the only page");
 
     const std::size_t names = text.lines.size() > 2 ? text.lines.size() - 2 : 0;
     if (countRead && names != ListingCount)

@@ -85,8 +85,7 @@ class DropFileCheck {
         taken_ = DoorInfo;
         if (text_.lines.size() > groupLines_) {
             findings_.Error(file_, groupLines_ + 1, 1,
-                            "the door reads this file in groups of " +
-                                std::to_string(groupLines_) +
+                            "the door reads this file in groups of " + std::to_string(groupLines_) +
                                 " lines, and this line begins another, whose values stand: "
                                 "caller " +
                                 Quoted(std::string(taken_.CallerName.View())) + ", port " +
@@ -145,8 +144,8 @@ class DropFileCheck {
         const std::string text = Line(line);
         if (text != plainWord && Upper(Trimmed(text)) == plainWord)
             Error(line, 1,
-                  "only exactly " + Quoted(plainWord) + " means a caller without ANSI: " +
-                      Quoted(text) + " reads as ANSI");
+                  "only exactly " + Quoted(plainWord) +
+                      " means a caller without ANSI: " + Quoted(text) + " reads as ANSI");
     }
 
     void Name(std::size_t line, std::size_t width) {

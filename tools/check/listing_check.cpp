@@ -62,9 +62,9 @@ class ListingFileCheck {
         }
         for (const DoorLine& line : text.lines) Line(line);
         if (text.truncated)
-            findings_.Warning(file_, text.lines.size(), 1,
-                              "more than " + std::to_string(MostLines) +
-                                  " lines: the rest is not checked");
+            findings_.Warning(
+                file_, text.lines.size(), 1,
+                "more than " + std::to_string(MostLines) + " lines: the rest is not checked");
         for (const auto& [name, use] : uses_) {
             const ConfiguredListing& listing = *use.listing;
             if (use.lines == 0) {
@@ -135,8 +135,8 @@ class ListingFileCheck {
         if (marker == ListingEndMarker || marker == ListingHiddenMarker ||
             marker == ListingGapMarker)
             return;
-        const std::size_t end = line.text.size() < ListingLineWidth ? line.text.size()
-                                                                    : ListingLineWidth;
+        const std::size_t end =
+            line.text.size() < ListingLineWidth ? line.text.size() : ListingLineWidth;
         for (std::size_t i = ListingMarkerColumn; i < end; ++i) {
             const auto ch = static_cast<std::uint8_t>(line.text[i]);
             if (ch >= 0x20 && ch != 0x7F) continue;
@@ -178,11 +178,11 @@ class ListingFileCheck {
         if (!strays_.insert(key).second) return;
         std::string hint;
         for (const auto& [name, use] : uses_)
-            if (Upper(name) == Upper(key)) hint = " (MERVANO.CNF has " + Quoted(name) + ": case matters)";
+            if (Upper(name) == Upper(key))
+                hint = " (MERVANO.CNF has " + Quoted(name) + ": case matters)";
         findings_.Error(file_, line.number, 1,
                         "a line of " + Quoted(key) +
-                            ", which is no listing of MERVANO.CNF: the door never shows it" +
-                            hint);
+                            ", which is no listing of MERVANO.CNF: the door never shows it" + hint);
     }
 
     std::string file_;

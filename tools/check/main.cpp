@@ -75,10 +75,9 @@ int main(int argc, char** argv) {
     if (!quiet) {
         for (const tools::Finding& finding : findings.Sorted())
             std::cout << tools::FormatFinding(finding) << "\n";
-        std::cerr << "mervano-check: " << tools::Escaped(directory) << ": "
-                  << model.listings.size() << " listings on " << model.menuPageCount
-                  << " menu pages; " << findings.Errors() << " error(s), " << findings.Warnings()
-                  << " warning(s)\n";
+        std::cerr << "mervano-check: " << tools::Escaped(directory) << ": " << model.listings.size()
+                  << " listings on " << model.menuPageCount << " menu pages; " << findings.Errors()
+                  << " error(s), " << findings.Warnings() << " warning(s)\n";
     }
     return findings.Errors() != 0 ? Found : Clean;
 }

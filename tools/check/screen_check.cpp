@@ -191,9 +191,9 @@ void CheckScreen(const std::string& name, bool ansi, Findings& findings) {
         }
         check.Ansi(bytes.bytes);
         if (bytes.truncated)
-            findings.Warning(file, 1, 1,
-                             "more than " + std::to_string(MostBytes) +
-                                 " bytes: the rest is not checked");
+            findings.Warning(
+                file, 1, 1,
+                "more than " + std::to_string(MostBytes) + " bytes: the rest is not checked");
         return;
     }
     const DoorText text = ReadDoorText(name);
@@ -224,10 +224,11 @@ void CheckMenuScreens(const DirectoryModel& model, Findings& findings) {
                 CheckScreen(name, ansi, findings);
                 continue;
             }
-            findings.Error(model.configFile, 2, 1,
-                           "page " + std::to_string(page) + " has no " + ShownCp437(name) +
-                               (ansi ? ", which callers with ANSI see" : ", which callers without ANSI see") +
-                               ": they get \"" + ShownCp437(name) + " Non-existent\"");
+            findings.Error(
+                model.configFile, 2, 1,
+                "page " + std::to_string(page) + " has no " + ShownCp437(name) +
+                    (ansi ? ", which callers with ANSI see" : ", which callers without ANSI see") +
+                    ": they get \"" + ShownCp437(name) + " Non-existent\"");
         }
     for (int page = pages + 1; page <= 255; ++page)
         for (const bool ansi : {true, false}) {
