@@ -215,15 +215,13 @@ WriteReport WriteDirectory(const std::string& directory,
         }
         const Kind kind = KindOf(fd, name);
         std::string current;
-        if (kind == Kind::Missing) {
+        // A link is replaced, never written through, and only when forced.
+        if (kind == Kind::Missing || (kind == Kind::Link && force)) {
             toWrite.push_back(name);
         } else if (kind == Kind::Other) {
             report.refused.push_back(name + ": not a regular file");
         } else if (kind == Kind::Link) {
-            if (force)
-                toWrite.push_back(name);
-            else
-                report.refused.push_back(name + ": a link this tool did not make");
+            report.refused.push_back(name + ": a link this tool did not make");
         } else if (!ReadRegular(fd, name, current)) {
             report.refused.push_back(name + ": cannot be read, or too large to be the door's");
         } else if (current == contents) {

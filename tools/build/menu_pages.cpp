@@ -201,11 +201,11 @@ std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages
         {Sgr({0, 36, 40}), "the town directory"},
         {Sgr({0, 37, 40}), PageOf(number, pages)},
     };
-    constexpr std::size_t Gap = 5;
+    constexpr std::size_t gap = 5;
     for (std::size_t r = 0; r < 3; ++r)
         out.push_back(framed(
-            "  " + logoColours[r] + logo[r] + Repeat(' ', Gap) + side[r].first + side[r].second,
-            2 + logo[r].size() + Gap + side[r].second.size()));
+            "  " + logoColours[r] + logo[r] + Repeat(' ', gap) + side[r].first + side[r].second,
+            2 + logo[r].size() + gap + side[r].second.size()));
 
     const std::string label = "  " + page.title + "  ";
     const std::string shades =

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/config.h"
+#include "app/listing_choice.h"
 #include "app/menus.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"

@@ -78,11 +78,11 @@ class QuietMachine::QuietLine : public Line {
 
 QuietMachine::QuietMachine()
     : files_(std::make_unique<Files>()), line_(std::make_unique<QuietLine>()) {
-    machine_.Time = this;
-    machine_.Keys = this;
-    machine_.Files = files_.get();
-    machine_.Console = this;
-    for (FossilPortState& port : machine_.Fossil) port.Attached = line_.get();
+    machine_.time = this;
+    machine_.keys = this;
+    machine_.files = files_.get();
+    machine_.console = this;
+    for (FossilPortState& port : machine_.fossil) port.attached = line_.get();
     InstallMachine(&machine_);
 }
 
@@ -98,7 +98,7 @@ DoorOutcome QuietMachine::Run(void (*body)()) {
     outcome.exitCode = RunProgram(RunBody);
     outcome.finished = BodyFinished;
     outcome.console = console_;
-    for (FossilPortState& port : machine_.Fossil) port.Initialised = false;
+    for (FossilPortState& port : machine_.fossil) port.initialised = false;
     return outcome;
 }
 

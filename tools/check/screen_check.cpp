@@ -84,20 +84,20 @@ class ScreenCheck {
   private:
     template <typename Out>
     void Show(std::uint8_t b, Out out) {
-        const int unknown = screen_.UnknownSequences;
-        const int wraps = screen_.Wraps;
-        const std::uint64_t version = screen_.Version;
-        const int row = screen_.CursorRow;
-        const int column = screen_.CursorColumn;
+        const int unknown = screen_.unknownSequences;
+        const int wraps = screen_.wraps;
+        const std::uint64_t version = screen_.version;
+        const int row = screen_.cursorRow;
+        const int column = screen_.cursorColumn;
         out();
-        if (screen_.UnknownSequences != unknown && ++unknown_ <= MostOfAKind)
+        if (screen_.unknownSequences != unknown && ++unknown_ <= MostOfAKind)
             Error(sequenceLine_, sequenceColumn_,
                   Quoted(sequence_) +
                       ": a sequence the door's local console does not act on, so the sysop's "
                       "screen is not the caller's");
-        const bool moved = screen_.CursorRow != row || screen_.CursorColumn != column;
-        const bool drawn = screen_.Wraps != wraps ||
-                           (screen_.CursorRow == row && screen_.CursorColumn == column + 1 &&
+        const bool moved = screen_.cursorRow != row || screen_.cursorColumn != column;
+        const bool drawn = screen_.wraps != wraps ||
+                           (screen_.cursorRow == row && screen_.cursorColumn == column + 1 &&
                             screen_.CharAt(row, column) == b);
         // Text has just run past the last column: a line end now leaves an empty row, more
         // text makes the row wider than the screen, a cursor move leaves it be.
@@ -119,12 +119,12 @@ class ScreenCheck {
                 wrapped_ = false;
             }
         }
-        if (screen_.Wraps != wraps) {
+        if (screen_.wraps != wraps) {
             wrapped_ = true;
             wrapLine_ = line_;
             wrapColumn_ = column_;
         }
-        if (screen_.Version != version && !touchedBar_ && BarTouched()) {
+        if (screen_.version != version && !touchedBar_ && BarTouched()) {
             touchedBar_ = true;
             Warning(line_, column_,
                     "draws on rows " + std::to_string(StatusBarRow + 1) + " to " +
