@@ -15,14 +15,14 @@ char FoldCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+}  // namespace
+
 bool SameCaseless(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
-
-}  // namespace
 
 bool FindCaseless(const char* directory, std::string_view name, char* found, std::size_t size) {
     DIR* dir = ::opendir(directory);

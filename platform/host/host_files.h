@@ -28,6 +28,10 @@ class HostFileStore : public FileStore {
     char found_[256];  // the directory's spelling of the name last looked up
 };
 
+// Two names are the same file name when they differ only in the case of a to z, as DOS
+// takes them.
+bool SameCaseless(std::string_view a, std::string_view b);
+
 // The directory entry matching name without regard to case: an exact match first, then
 // the first in byte order; empty when there is none.
 std::string FindCaseless(const char* directory, std::string_view name);

@@ -6,6 +6,7 @@
 #include "app/screen_file.h"
 #include "tools/build/listing_layout.h"
 #include "tools/build/menu_pages.h"
+#include "tools/common/drop_lines.h"
 
 namespace tools {
 
@@ -14,13 +15,6 @@ namespace {
 std::string DosLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) out += line + "\r\n";
-    return out;
-}
-
-std::string Upper(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/host/host_files.h"
+
 namespace tools {
 
 namespace {
@@ -33,17 +35,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-char FoldCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameCaseless(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
 
 enum class Kind { Missing, Regular, Link, Other };
 
@@ -203,7 +194,7 @@ WriteReport WriteDirectory(const std::string& directory,
     const std::vector<std::string> entries = Entries(fd);
     for (const auto& [name, contents] : files) {
         for (const std::string& other : entries) {
-            if (other == name || !SameCaseless(other, name)) continue;
+            if (other == name || !host::SameCaseless(other, name)) continue;
             std::string current;
             const bool ours = KindOf(fd, other) == Kind::Regular &&
                               ReadRegular(fd, other, current) && madeHere(other, current);

@@ -1,6 +1,7 @@
 #include "tools/build/listing_layout.h"
 
 #include "app/listing.h"
+#include "tools/common/drop_lines.h"
 
 namespace tools {
 
@@ -13,13 +14,6 @@ constexpr std::size_t PhoneColumn = 35;
 constexpr std::size_t SharedAddressWidth = PhoneColumn + 1;
 // A phone on its own line leaves this much room before the hours.
 constexpr std::size_t PhoneWidth = 20;
-
-std::string Upper(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/common/drop_lines.h"
 #include "tools/common/shown_text.h"
 
 namespace tools {
@@ -53,13 +54,6 @@ std::string Sgr(std::initializer_list<int> codes) {
 
 std::string Repeat(char c, std::size_t count) {
     return std::string(count, c);
-}
-
-std::string Upper(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 bool SameCategory(const std::string& a, const std::string& b) {

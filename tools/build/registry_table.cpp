@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "platform/host/host_cp437.h"
 #include "tools/build/csv_table.h"
+#include "tools/common/drop_lines.h"
 #include "tools/common/shown_text.h"
 
 namespace tools {
@@ -51,21 +52,8 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-std::string_view Trim(std::string_view text) {
-    text = TrimRight(text);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     return text;
 }
 
@@ -142,8 +130,8 @@ class RowReader {
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             std::string_view line(text.data() + start, end - start);
-            line = keepIndent ? TrimRight(line) : Trim(line);
-            if (!line.empty()) lines.push_back(Tagged(line, column, marker));
+            const std::string kept = keepIndent ? std::string(TrimRight(line)) : Trim(line);
+            if (!kept.empty()) lines.push_back(Tagged(kept, column, marker));
             start = end + 1;
         }
         return lines;

@@ -7,6 +7,7 @@
 #include "app/menus.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
+#include "tools/common/drop_lines.h"
 #include "tools/common/shown_text.h"
 
 namespace tools {
@@ -14,13 +15,6 @@ namespace tools {
 namespace {
 
 constexpr std::size_t NameWidth = ListingName::Capacity;
-
-std::string Upper(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // A count line against the count the door took from it; false when they part.
 bool CheckCount(const std::string& file, std::size_t number, const std::string& text, int taken,
@@ -90,6 +84,22 @@ std::string Quoted(const std::string& cp437) {
     return "\"" + ShownCp437(cp437) + "\"";
 }
 
+bool Readable(const std::string& file, const DoorText& text, Findings& findings) {
+    if (text.readError) {
+        findings.Error(file, text.lines.size() + 1, 1,
+                       "cannot be read: the door stops when it reads this file");
+        return false;
+    }
+    if (text.bareLineFeed != 0) {
+        findings.Error(file, text.bareLineFeed, 1,
+                       "lines end in a line feed alone: the door ends a line at a carriage "
+                       "return only, so it reads these lines as one (save the file with DOS "
+                       "line ends, CR LF)");
+        return false;
+    }
+    return true;
+}
+
 void CheckConfig(QuietMachine& machine, DirectoryModel& model, Findings& findings) {
     for (ListingName& entry : ListingTable) entry.Clear();
     const DoorOutcome outcome = machine.Run(LoadConfig);
@@ -104,17 +114,7 @@ void CheckConfig(QuietMachine& machine, DirectoryModel& model, Findings& finding
     model.listingCount = ListingCount;
     model.menuPageCount = MenuPageCount;
     const DoorText text = ReadDoorText(ConfigFileName);
-    if (text.readError) {
-        findings.Error(file, 1, 1, "cannot be read: the door stops at start");
-        return;
-    }
-    if (text.bareLineFeed != 0) {
-        findings.Error(file, text.bareLineFeed, 1,
-                       "lines end in a line feed alone: the door ends a line at a carriage "
-                       "return only, so it reads this file as one line (save it with DOS line "
-                       "ends, CR LF)");
-        return;
-    }
+    if (!Readable(file, text, findings)) return;
     auto lineText = [&](std::size_t number) {
         return text.lines.size() >= number ? text.lines[number - 1].text : std::string();
     };

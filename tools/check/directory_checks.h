@@ -41,4 +41,10 @@ void CheckCaseCollisions(Findings& findings);
 // Text of the door's files quoted in a message.
 std::string Quoted(const std::string& cp437);
 
+struct DoorText;
+// Reports a file the door cannot read to its end, or whose lines end in a line feed alone
+// (which the door reads as one line); false then, for the rest of its checks would only
+// repeat that one fault.
+bool Readable(const std::string& file, const DoorText& text, Findings& findings);
+
 }  // namespace tools

@@ -58,29 +58,26 @@ void ReadBytes() {
     Finished = true;
 }
 
+// Runs a reader as the run time runs the program; false when a fatal error ended it.
+bool RunReader(const std::string& name, void (*reader)()) {
+    Name = name;
+    Finished = false;
+    RunProgram(reader);
+    if (!Finished) TextClose(File);
+    return Finished;
+}
+
 }  // namespace
 
 DoorText ReadDoorText(const std::string& name) {
-    Name = name;
     Text = DoorText();
-    Finished = false;
-    RunProgram(ReadText);
-    if (!Finished) {
-        Text.readError = true;
-        TextClose(File);
-    }
+    Text.readError = !RunReader(name, ReadText);
     return std::move(Text);
 }
 
 DoorBytes ReadDoorBytes(const std::string& name) {
-    Name = name;
     Bytes = DoorBytes();
-    Finished = false;
-    RunProgram(ReadBytes);
-    if (!Finished) {
-        Bytes.readError = true;
-        TextClose(File);
-    }
+    Bytes.readError = !RunReader(name, ReadBytes);
     return std::move(Bytes);
 }
 

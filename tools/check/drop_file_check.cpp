@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
+#include "tools/common/drop_lines.h"
 
 namespace tools {
 
@@ -42,18 +43,6 @@ bool IsNumber(const std::string& text) {
     return ParseNumber(text, value);
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 class DropFileCheck {
   public:
     DropFileCheck(QuietMachine& machine, Findings& findings, std::string name, int groupLines)
@@ -67,16 +56,7 @@ class DropFileCheck {
     // it took is worth setting against the lines.
     bool Read() {
         text_ = ReadDoorText(name_);
-        if (text_.readError) {
-            findings_.Error(file_, 1, 1, "cannot be read: the door stops at start");
-            return false;
-        }
-        if (text_.bareLineFeed != 0) {
-            findings_.Error(file_, text_.bareLineFeed, 1,
-                            "lines end in a line feed alone: the door ends a line at a "
-                            "carriage return only, so it reads these lines as one");
-            return false;
-        }
+        if (!Readable(file_, text_, findings_)) return false;
         const DoorOutcome whole = ReadDropFile(machine_);
         if (!whole.finished) {
             PinFatal(whole.exitCode);
@@ -142,10 +122,23 @@ class DropFileCheck {
 
     void Graphics(std::size_t line, const std::string& plainWord) {
         const std::string text = Line(line);
-        if (text != plainWord && Upper(Trimmed(text)) == plainWord)
+        if (text != plainWord && Upper(Trim(text)) == plainWord)
             Error(line, 1,
                   "only exactly " + Quoted(plainWord) +
                       " means a caller without ANSI: " + Quoted(text) + " reads as ANSI");
+    }
+
+    // The time limit's line: a number, and at least the door's least.
+    void Minutes(std::size_t line) {
+        if (!Number(line, "minutes", taken_.TimeLimit,
+                    "gives the caller " + std::to_string(LowestLimit) + " minutes"))
+            return;
+        std::int32_t minutes = 0;
+        ParseNumber(NumberText(line), minutes);
+        if (minutes < LowestLimit)
+            Warning(line, 1,
+                    std::to_string(minutes) + " minutes: the door gives at least " +
+                        std::to_string(LowestLimit));
     }
 
     void Name(std::size_t line, std::size_t width) {
@@ -193,15 +186,7 @@ void CheckDoorSys(DropFileCheck& check) {
                         ": the door has no driver for it (COM1 to COM4, or 0 for a local run), "
                         "and ends at once");
     check.Number(3, "speed", taken.BaudRate, "shows speed 0 on the status bar");
-    if (check.Number(4, "minutes", taken.TimeLimit,
-                     "gives the caller " + std::to_string(LowestLimit) + " minutes")) {
-        std::int32_t minutes = 0;
-        ParseNumber(check.NumberText(4), minutes);
-        if (minutes < LowestLimit)
-            check.Warning(4, 1,
-                          std::to_string(minutes) + " minutes: the door gives at least " +
-                              std::to_string(LowestLimit));
-    }
+    check.Minutes(4);
     check.Graphics(5, "M");
 }
 
@@ -229,21 +214,13 @@ void CheckDorinfo(DropFileCheck& check) {
                       "the door keeps the first " + std::to_string(NameWidth) +
                           " characters of the caller's first and last name");
     check.Graphics(10, "1");
-    if (Trimmed(check.Line(11)).empty()) {
+    if (Trim(check.Line(11)).empty()) {
         check.Error(11, 1,
                     "no security level: the door takes the next line's number for it, and "
                     "reads every line after one line early");
         return;
     }
-    if (check.Number(12, "minutes", taken.TimeLimit,
-                     "gives the caller " + std::to_string(LowestLimit) + " minutes")) {
-        std::int32_t minutes = 0;
-        ParseNumber(check.NumberText(12), minutes);
-        if (minutes < LowestLimit)
-            check.Warning(12, 1,
-                          std::to_string(minutes) + " minutes: the door gives at least " +
-                              std::to_string(LowestLimit));
-    }
+    check.Minutes(12);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <set>
 
 #include "app/listing.h"
+#include "app/listing_choice.h"
+#include "platform/host/host_files.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
+#include "tools/common/drop_lines.h"
 #include "tools/common/shown_text.h"
 
 namespace tools {
@@ -15,13 +18,6 @@ namespace tools {
 namespace {
 
 constexpr std::size_t TextWidth = ListingLineWidth - ListingMarkerColumn;
-
-std::string Upper(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool IsMarker(std::uint8_t marker) {
     return marker == ' ' || marker == ListingEndMarker || marker == ListingHiddenMarker ||
@@ -49,17 +45,7 @@ class ListingFileCheck {
 
     void Run() {
         const DoorText text = ReadDoorText(file_);
-        if (text.readError) {
-            findings_.Error(file_, 1, 1, "cannot be read: the door stops when it opens this file");
-            return;
-        }
-        if (text.bareLineFeed != 0) {
-            findings_.Error(file_, text.bareLineFeed, 1,
-                            "lines end in a line feed alone: the door ends a line at a carriage "
-                            "return only, so it reads these lines as one (save the file with "
-                            "DOS line ends, CR LF)");
-            return;
-        }
+        if (!Readable(file_, text, findings_)) return;
         for (const DoorLine& line : text.lines) Line(line);
         if (text.truncated)
             findings_.Warning(
@@ -192,19 +178,12 @@ class ListingFileCheck {
     std::set<std::string> reportedAfterEnd_;
 };
 
-bool SameCaseless(char a, char b) {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return fold(a) == fold(b);
-}
-
-// A name the door could ask for as a listing file: "MERVANO." and one character three times.
+// A name the door could ask for as a listing file: the name of a listing file for a
+// listing named by its last character.
 bool LooksLikeListingFile(const std::string& name) {
-    static const std::string Prefix = "MERVANO.";
-    if (name.size() != Prefix.size() + 3) return false;
-    for (std::size_t i = 0; i < Prefix.size(); ++i)
-        if (!SameCaseless(name[i], Prefix[i])) return false;
-    const char c = name[Prefix.size()];
-    return SameCaseless(name[Prefix.size() + 1], c) && SameCaseless(name[Prefix.size() + 2], c);
+    if (name.empty()) return false;
+    const ListingName last(std::string_view(name).substr(name.size() - 1));
+    return host::SameCaseless(name, ListingFileName(last).View());
 }
 
 }  // namespace

@@ -7,19 +7,10 @@
 
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
+#include "tools/common/drop_lines.h"
 #include "tools/common/escaped_text.h"
 
 namespace tools {
-
-namespace {
-
-std::string Folded(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
-}  // namespace
 
 void CheckCaseCollisions(Findings& findings) {
     DIR* dir = ::opendir(".");
@@ -27,7 +18,7 @@ void CheckCaseCollisions(Findings& findings) {
     std::map<std::string, std::vector<std::string>> byFolded;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") byFolded[Folded(name)].push_back(name);
+        if (name != "." && name != "..") byFolded[Upper(name)].push_back(name);
     }
     ::closedir(dir);
     for (const auto& [folded, names] : byFolded) {

@@ -8,16 +8,6 @@ namespace tools {
 
 namespace {
 
-bool SameCaseless(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The body RunProgram runs, and whether it came back.
 void (*Body)() = nullptr;
 bool BodyFinished = false;
@@ -35,7 +25,7 @@ constexpr std::int64_t Noon = 12LL * 3600 * 1000;
 class QuietMachine::Files : public FileStore {
   public:
     int Open(std::string_view name) override {
-        if (!servedName_.empty() && SameCaseless(name, servedName_)) {
+        if (!servedName_.empty() && host::SameCaseless(name, servedName_)) {
             servedAt_ = 0;
             return MemoryHandle;
         }

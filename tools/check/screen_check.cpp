@@ -197,17 +197,7 @@ void CheckScreen(const std::string& name, bool ansi, Findings& findings) {
         return;
     }
     const DoorText text = ReadDoorText(name);
-    if (text.readError) {
-        findings.Error(file, 1, 1, "cannot be read: the door stops when it shows this page");
-        return;
-    }
-    if (text.bareLineFeed != 0) {
-        findings.Error(file, text.bareLineFeed, 1,
-                       "lines end in a line feed alone: the door ends a line at a carriage "
-                       "return only, so it reads these lines as one (save the file with DOS "
-                       "line ends, CR LF)");
-        return;
-    }
+    if (!Readable(file, text, findings)) return;
     check.Plain(text);
 }
 
