@@ -101,6 +101,8 @@ TEST(ToolsCommandLine, EveryProgramAnswersHelpAndVersion) {
         {MERVANO_DOOR_PATH, "mervano"},
         {MERVANO_LAUNCH_PATH, "mervano-launch"},
         {MERVANO_TELNETD_PATH, "mervano-telnetd"},
+        {MERVANO_CHECK_PATH, "mervano-check"},
+        {MERVANO_BUILD_PATH, "mervano-build"},
     };
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);

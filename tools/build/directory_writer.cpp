@@ -204,26 +204,37 @@ WriteReport WriteDirectory(const std::string& directory,
                 report.refused.push_back(other + ": the door would take it for " + name +
                                          ", and this tool did not make it");
         }
-        const Kind kind = KindOf(fd, name);
         std::string current;
-        // A link is replaced, never written through, and only when forced.
-        if (kind == Kind::Missing || (kind == Kind::Link && force)) {
-            toWrite.push_back(name);
-        } else if (kind == Kind::Other) {
-            report.refused.push_back(name + ": not a regular file");
-        } else if (kind == Kind::Link) {
-            report.refused.push_back(name + ": a link this tool did not make");
-        } else if (!ReadRegular(fd, name, current)) {
-            report.refused.push_back(name + ": cannot be read, or too large to be the door's");
-        } else if (current == contents) {
-            ++report.unchanged;
-        } else if (madeHere(name, current) || force) {
-            toWrite.push_back(name);
-        } else {
-            report.refused.push_back(name + (made.count(name) != 0
-                                                 ? ": changed since this tool made it"
-                                                 : ": this tool did not make it"));
+        bool write = false;
+        std::string refusal;
+        switch (KindOf(fd, name)) {
+            case Kind::Missing:
+                write = true;
+                break;
+            case Kind::Link:
+                // Replaced, never written through, and only when forced.
+                write = force;
+                refusal = "a link this tool did not make";
+                break;
+            case Kind::Other:
+                refusal = "not a regular file";
+                break;
+            case Kind::Regular:
+                if (!ReadRegular(fd, name, current)) {
+                    refusal = "cannot be read, or too large to be the door's";
+                } else if (current == contents) {
+                    ++report.unchanged;
+                } else {
+                    write = force || madeHere(name, current);
+                    refusal = made.count(name) != 0 ? "changed since this tool made it"
+                                                    : "this tool did not make it";
+                }
+                break;
         }
+        if (write)
+            toWrite.push_back(name);
+        else if (!refusal.empty())
+            report.refused.push_back(name + ": " + refusal);
     }
     for (const auto& [name, hash] : made) {
         if (files.count(name) != 0) continue;

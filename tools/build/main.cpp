@@ -1,7 +1,5 @@
 // mervano-build: makes a door directory (MERVANO.CNF, the listing files and the menu pages)
 // from the sysop's table of businesses, changing only what changed since the last run.
-#include <getopt.h>
-
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,6 +8,7 @@
 #include "tools/build/directory_files.h"
 #include "tools/build/directory_writer.h"
 #include "tools/build/registry_table.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
@@ -18,14 +17,6 @@ constexpr int BadCall = 2;
 // A table of 255 businesses is some hundreds of kilobytes; anything far larger is not one.
 constexpr std::streamsize LargestTable = 8 * 1024 * 1024;
 
-constexpr const char* Usage =
-    "usage: mervano-build [--force] [--town NAME] SOURCE.csv DIRECTORY\n"
-    "Makes the door's MERVANO.CNF, listing files and menu pages in DIRECTORY from a table\n"
-    "of businesses in CSV (UTF-8; columns name, category, address, phone, hours,\n"
-    "description, and any number of line columns).\n"
-    "  --force      replace files this tool did not make, or that were changed since\n"
-    "  --town NAME  name the town on the plain menu pages\n";
-
 struct Options {
     bool force = false;
     std::string town;
@@ -33,36 +24,24 @@ struct Options {
     std::string directory;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
-    static const option Long[] = {{"force", no_argument, nullptr, 'f'},
-                                  {"town", required_argument, nullptr, 't'},
-                                  {"help", no_argument, nullptr, 'h'},
-                                  {nullptr, 0, nullptr, 0}};
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, "+ft:h", Long, nullptr)) != -1) {
-        switch (c) {
-            case 'f':
-                options.force = true;
-                break;
-            case 't':
-                options.town = optarg;
-                break;
-            case 'h':
-                std::cout << Usage;
-                std::exit(0);
-            default:
-                error = "unknown option " + std::string(argv[optind - 1]);
-                return false;
-        }
+tools::ParsedCommand ParseOptions(const std::vector<std::string>& args, Options& options) {
+    tools::CommandLine line("mervano-build", "<table.csv> <door-directory>",
+                            "Makes the door's MERVANO.CNF, listing files and menu pages from a "
+                            "table of businesses in CSV.");
+    line.Flag("force", "replace files this tool did not make, or that were changed since",
+              [&] { options.force = true; })
+        .Value("town", "NAME", "name the town on the plain menu pages",
+               [&](const std::string& value) {
+                   options.town = value;
+                   return std::string();
+               })
+        .Operands(2, 2, "expected the table and the door directory");
+    tools::ParsedCommand parsed = line.Parse(args);
+    if (parsed.action == tools::CommandAction::Run) {
+        options.source = parsed.operands[0];
+        options.directory = parsed.operands[1];
     }
-    if (argc - optind != 2) {
-        error = "give the table and the directory";
-        return false;
-    }
-    options.source = argv[optind];
-    options.directory = argv[optind + 1];
-    return true;
+    return parsed;
 }
 
 bool ReadTable(const std::string& path, std::string& text) {
@@ -76,11 +55,12 @@ bool ReadTable(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
     Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        std::cerr << "mervano-build: " << error << "\n" << Usage;
+    const tools::ParsedCommand command = ParseOptions({argv + 1, argv + argc}, options);
+    if (command.action == tools::CommandAction::Error) {
+        std::cerr << "mervano-build: " << command.text << "\n" << command.usage << "\n";
         return BadCall;
     }
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     std::string csv;
     if (!ReadTable(options.source, csv)) {
         std::cerr << "mervano-build: " << options.source << ": cannot be read\n";

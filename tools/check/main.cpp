@@ -1,6 +1,5 @@
 // mervano-check: reads a door directory the way the door reads it and reports, one line
 // each, what the door would misread, cut, or never show.
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "tools/check/directory_checks.h"
 #include "tools/check/findings.h"
 #include "tools/check/quiet_machine.h"
+#include "tools/common/command_line.h"
 #include "tools/common/escaped_text.h"
 
 namespace {
@@ -19,40 +19,21 @@ constexpr int Clean = 0;
 constexpr int Found = 1;
 constexpr int CannotRead = 2;
 
-constexpr const char* Usage =
-    "usage: mervano-check [--quiet] [DIRECTORY]\n"
-    "Reads the door directory (the current one by default) as the door reads it and prints\n"
-    "each fault as FILE:LINE:COLUMN: error|warning: MESSAGE. Exit status 0 when there is no\n"
-    "error, 1 with errors, 2 when the directory cannot be read.\n"
-    "  --quiet  print nothing; the exit status tells\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const option Long[] = {{"quiet", no_argument, nullptr, 'q'},
-                                  {"help", no_argument, nullptr, 'h'},
-                                  {nullptr, 0, nullptr, 0}};
     bool quiet = false;
-    opterr = 0;
-    int c;
-    while ((c = getopt_long(argc, argv, "+qh", Long, nullptr)) != -1) {
-        if (c == 'q') {
-            quiet = true;
-        } else if (c == 'h') {
-            std::cout << Usage;
-            return Clean;
-        } else {
-            std::cerr << "mervano-check: unknown option " << tools::Escaped(argv[optind - 1])
-                      << "\n"
-                      << Usage;
-            return CannotRead;
-        }
-    }
-    if (argc - optind > 1) {
-        std::cerr << "mervano-check: one directory at a time\n" << Usage;
+    tools::CommandLine line("mervano-check", "[door-directory]",
+                            "Reads a door directory as the door does and reports each fault.");
+    line.Flag("quiet", "print nothing; the exit status tells", [&] { quiet = true; })
+        .Operands(0, 1, "expected one door directory at most");
+    const tools::ParsedCommand command = line.Parse({argv + 1, argv + argc});
+    if (command.action == tools::CommandAction::Error) {
+        std::cerr << "mervano-check: " << command.text << "\n" << command.usage << "\n";
         return CannotRead;
     }
-    const std::string directory = optind < argc ? argv[optind] : ".";
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    const std::string directory = command.operands.empty() ? "." : command.operands[0];
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         ::access(directory.c_str(), R_OK | X_OK) != 0 || ::chdir(directory.c_str()) != 0) {
