@@ -210,13 +210,22 @@ TEST(ToolsCheck, EachFaultIsReportedWhereItIs) {
 }
 
 TEST(ToolsCheck, StatusBarRowsAreAWarning) {
-    auto files = CleanDirectory();
-    files["MENU1.ANS"] = "Acme\r\n\x1b[24;1HBolt\r\n";
-    const RunResult run = CheckDirectory(files);
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "MENU1.ANS:2:8: warning: draws on rows 23 to 25, where the status bar stands on the "
-              "sysop's screen\n");
+    const struct {
+        const char* page;
+        const char* finding;
+    } cases[] = {
+        {"Acme\r\n\x1b[24;1HBolt\r\n", "MENU1.ANS:2:8: warning: draws on rows 23 to 25"},
+        {"\x1b[2JAcme\r\n", "MENU1.ANS:1:1: warning: clears rows 23 to 25"},
+        {"Acme\r\n\x1b[23;1H\x1b[K", "MENU1.ANS:2:8: warning: clears rows 23 to 25"},
+    };
+    for (const auto& c : cases) {
+        auto files = CleanDirectory();
+        files["MENU1.ANS"] = c.page;
+        const RunResult run = CheckDirectory(files);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.out, std::string(c.finding) +
+                               ", where the status bar stands on the sysop's screen\n");
+    }
 }
 
 TEST(ToolsCheck, QuietAndUnreadableDirectory) {

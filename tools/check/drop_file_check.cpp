@@ -70,7 +70,11 @@ class DropFileCheck {
                                 "caller " +
                                 Quoted(std::string(taken_.CallerName.View())) + ", port " +
                                 std::to_string(taken_.PortNumber) + ", " +
-                                std::to_string(taken_.TimeLimit) + " minutes");
+                                std::to_string(taken_.TimeLimit) + " minutes" +
+                                (groupLines_ == DoorSysGroupLines
+                                     ? " (a board's long DOOR.SYS is read by mervano-launch, "
+                                       "which writes the door's own)"
+                                     : ""));
             return false;
         }
         return true;

@@ -126,8 +126,12 @@ class ScreenCheck {
         }
         if (screen_.version != version && !touchedBar_ && BarTouched()) {
             touchedBar_ = true;
-            Warning(line_, column_,
-                    "draws on rows " + std::to_string(StatusBarRow + 1) + " to " +
+            // An erase ends its sequence with J or K.
+            const bool erased = !drawn && !moved && (b == 'J' || b == 'K') &&
+                                !sequence_.empty() && sequence_[0] == static_cast<char>(Esc);
+            Warning(erased ? sequenceLine_ : line_, erased ? sequenceColumn_ : column_,
+                    std::string(erased ? "clears" : "draws on") + " rows " +
+                        std::to_string(StatusBarRow + 1) + " to " +
                         std::to_string(LocalScreen::Rows) +
                         ", where the status bar stands on the sysop's screen");
         }
