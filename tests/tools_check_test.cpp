@@ -223,8 +223,8 @@ TEST(ToolsCheck, StatusBarRowsAreAWarning) {
         files["MENU1.ANS"] = c.page;
         const RunResult run = CheckDirectory(files);
         EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_EQ(run.out, std::string(c.finding) +
-                               ", where the status bar stands on the sysop's screen\n");
+        EXPECT_EQ(run.out,
+                  std::string(c.finding) + ", where the status bar stands on the sysop's screen\n");
     }
 }
 
