@@ -41,7 +41,9 @@ String StatusLine() {
 
 void ClearScreen() {
     CrtClearScreen();
-    SendLine(DoorInfo.AnsiMode ? "\x1b[2J" : "\x0a\x0c");
+    // ESC [H after ESC [2J: an ANSI-BBS terminal homes the cursor on the clear, a VT-style
+    // one (xterm, PuTTY) does not and would draw the next screen from where the cursor was.
+    SendLine(DoorInfo.AnsiMode ? "\x1b[2J\x1b[H" : "\x0a\x0c");
     DrawStatusBar();
 }
 

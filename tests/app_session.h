@@ -63,7 +63,7 @@ inline const std::string PausePrompt = "Press ENTER To Continue OR (Q) = QUIT ->
 inline const std::string EndPrompt = "Press ENTER To Continue - >";
 inline const std::string TimeLine = "Time Remaining = 60 Minutes\r\n";
 inline const std::string PlainClear = "\x0a\x0c\r\n";
-inline const std::string AnsiClear = "\x1b[2J\r\n";
+inline const std::string AnsiClear = "\x1b[2J\x1b[H\r\n";
 
 inline std::string Colour(char letter) {
     const char* digit = "";

@@ -202,7 +202,7 @@ TEST_F(StatusBarTest, ClearSendsTheClearSequenceAsALineAndRedrawsTheBar) {
     struct Case {
         bool ansi;
         std::string bytes;
-    } cases[] = {{false, "\x0a\x0c\x0d\x0a"}, {true, "\x1b[2J\x0d\x0a"}};
+    } cases[] = {{false, "\x0a\x0c\x0d\x0a"}, {true, "\x1b[2J\x1b[H\x0d\x0a"}};
     for (const Case& c : cases) {
         ResetProgramState();
         sim::SimMachine fresh;

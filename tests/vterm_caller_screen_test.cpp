@@ -208,5 +208,44 @@ TEST(CallerScreen, ListingLinesInTheirColours) {
     EXPECT_EQ(t.Foreground(prompt, 1), BrightGreen);
 }
 
+// libvterm is a VT-style terminal: its ESC [2J leaves the cursor where it was, as xterm's
+// and PuTTY's do. Each screen must still be drawn from the top, right under the line end
+// that follows the clear, where an ANSI-BBS terminal (which homes on ESC [2J) draws it.
+TEST(CallerScreen, VtStyleTerminalShowsEachMenuPageFromTheTop) {
+    std::vector<std::string> page;
+    for (int row = 1; row <= 19; ++row) page.push_back("Page row " + std::to_string(row));
+    Session s(Mode::FossilAnsi);
+    s.m.AddFile("MERVANO.CNF", Config(3, 2, {}));
+    s.m.AddFile("MENU1.ANS", DosText(page));
+    s.m.AddFile("MENU2.ANS", DosText({"Second page"}));
+    s.Enter().Expect(FirstPrompt).Answer("\r").Expect(LastPrompt).Answer("t\r");
+    s.Expect(FirstPrompt).Answer("q\r");
+    ASSERT_EQ(s.Run(), 0);
+    ASSERT_TRUE(s.m.ScriptDone());
+
+    const std::string out = s.Output();
+    // The caller's screen as each menu page's prompt stands on it.
+    std::size_t from = 0;
+    for (int shown = 1; shown <= 3; ++shown) {
+        SCOPED_TRACE(shown);
+        const std::string& prompt = shown == 2 ? LastPrompt : FirstPrompt;
+        const std::size_t at = out.find(prompt, from);
+        ASSERT_NE(at, std::string::npos);
+        from = at + prompt.size();
+        Terminal t;
+        t.Feed(out.substr(0, from));
+        if (shown == 2) {
+            EXPECT_EQ(t.RowWith("Second page"), 2);
+            continue;
+        }
+        for (int row = 1; row <= 19; ++row) {
+            EXPECT_EQ(t.Text(row + 1, 1, 80), page[static_cast<std::size_t>(row - 1)] +
+                                                  std::string(80 - page[row - 1].size(), ' '))
+                << row;
+        }
+        EXPECT_EQ(t.RowWith("Time Remaining"), 22);
+    }
+}
+
 }  // namespace
 }  // namespace apptest

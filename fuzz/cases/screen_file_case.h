@@ -60,7 +60,7 @@ inline Fault ScreenFileCase(const std::uint8_t* data, std::size_t size) {
     if (underOtherName) {
         want = std::string("MENU1") + (mode.ansi ? ".ANS" : ".ASC") + " Non-existent\r\n";
     } else {
-        want = mode.ansi ? "\x1b[2J\r\n" : "\x0a\x0c\r\n";
+        want = mode.ansi ? "\x1b[2J\x1b[H\r\n" : "\x0a\x0c\r\n";
         if (!dropAtStart) want += ExpectedScreen(body, mode.ansi);
     }
     if (sent.compare(0, want.size(), want) != 0)
