@@ -26,8 +26,10 @@ std::int64_t MonotonicMs() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-HostClock::HostClock(std::function<void(int)> waitForInput)
+HostClock::HostClock(std::function<void(int)> waitForInput,
+                     std::function<void(int)> waitForEnd)
     : waitForInput_(std::move(waitForInput)),
+      waitForEnd_(std::move(waitForEnd)),
       startOfDayMs_(LocalMsSinceMidnight()),
       startMonotonicMs_(MonotonicMs()) {}
 
@@ -40,9 +42,11 @@ void HostClock::Sleep(std::int64_t ms) {
     for (;;) {
         const std::int64_t left = until - MonotonicMs();
         if (left <= 0) return;
-        // A termination signal ends the program at the next platform call; no point
-        // in sitting out the rest of the delay first.
-        if (interrupt_ != nullptr && *interrupt_) return;
+        if (cutShort_ && cutShort_()) return;
+        if (waitForEnd_) {
+            waitForEnd_(static_cast<int>(left));
+            continue;
+        }
         timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
         if (::nanosleep(&span, nullptr) == 0) return;
         if (errno != EINTR) return;
@@ -54,7 +58,7 @@ void HostClock::Idle() {
 }
 
 void HostClock::WaitingDelay(std::int64_t ms) {
-    if (ms <= 0) return;
+    if (ms <= 0 || (cutShort_ && cutShort_())) return;
     if (credit_ >= ms) {
         credit_ -= ms;
         return;

@@ -2,7 +2,6 @@
 // that it never jumps back, and waits that really wait.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 
@@ -13,8 +12,11 @@ namespace host {
 class HostClock : public Clock {
   public:
     // waitForInput(timeoutMs) sleeps in poll on whatever may bring input, and returns
-    // sooner when input or a signal comes.
-    explicit HostClock(std::function<void(int)> waitForInput);
+    // sooner when input or a signal comes; waitForEnd(timeoutMs) sleeps a delay's time,
+    // returning sooner only when the caller's line ends or a signal comes (none: a plain
+    // sleep that a signal ends).
+    explicit HostClock(std::function<void(int)> waitForInput,
+                       std::function<void(int)> waitForEnd = nullptr);
 
     std::int64_t NowMs() override;
     void Sleep(std::int64_t ms) override;
@@ -25,14 +27,16 @@ class HostClock : public Clock {
     // Upper bound of one idle wait; input or a signal ends it sooner.
     static constexpr int IdleMs = 50;
 
-    // Set by a signal that should cut a delay short (the program is about to end).
-    void SetInterrupt(const volatile std::sig_atomic_t* flag) { interrupt_ = flag; }
+    // Asked before and during every delay: true lets the rest of it pass at once (the
+    // program is about to end, or nobody is left to wait for).
+    void SetCutShort(std::function<bool()> cutShort) { cutShort_ = std::move(cutShort); }
 
   private:
     std::function<void(int)> waitForInput_;
+    std::function<void(int)> waitForEnd_;
     std::int64_t startOfDayMs_;
     std::int64_t startMonotonicMs_;
-    const volatile std::sig_atomic_t* interrupt_ = nullptr;
+    std::function<bool()> cutShort_;
     // Time a waiting delay slept beyond what it was asked; later waiting delays take it
     // instead of sleeping, so a wait paced by short delays wakes every IdleMs, not each
     // delay, and lasts as long as it always did.

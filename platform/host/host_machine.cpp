@@ -51,6 +51,8 @@ class HostMachine : public HostHooks {
 
   private:
     void WaitForInput(int timeoutMs);
+    void WaitForEnd(int timeoutMs);
+    bool DelaysPassAtOnce();
     void FitSerialDevice(ModemLines& modem);
     void TakeLine();
 
@@ -68,12 +70,15 @@ class HostMachine : public HostHooks {
     std::unique_ptr<TerminalScreen> screen_;      // local screen on the terminal
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
     bool lineMode_ = false;
+
+    static constexpr int DeviceLookMs = 20;
 };
 
 HostMachine::HostMachine(const HostWiring& wiring)
     : in_(wiring.inFd),
       out_(wiring.outFd),
-      clock_([this](int timeoutMs) { WaitForInput(timeoutMs); }),
+      clock_([this](int timeoutMs) { WaitForInput(timeoutMs); },
+             [this](int timeoutMs) { WaitForEnd(timeoutMs); }),
       line_(wiring.inFd, wiring.outFd) {
     const bool inTerminal = ::isatty(in_) != 0;
     const bool outTerminal = ::isatty(out_) != 0;
@@ -113,7 +118,7 @@ HostMachine::HostMachine(const HostWiring& wiring)
         // the caller is on standard input and output.
         for (FossilPortState& port : machine_.fossil) port.attached = &line_;
     }
-    clock_.SetInterrupt(&Signals().terminate);
+    clock_.SetCutShort([this] { return DelaysPassAtOnce(); });
 }
 
 void HostMachine::FitSerialDevice(ModemLines& modem) {
@@ -165,17 +170,53 @@ HostMachine::~HostMachine() {
 
 void HostMachine::WaitForInput(int timeoutMs) {
     int fd = keys_->WatchFd();
-    if (lineMode_) fd = device_ ? device_->WatchFd() : line_.WatchFd();
+    int outFd = -1;
+    if (lineMode_) {
+        fd = device_ ? device_->WatchFd() : line_.WatchFd();
+        // A reader of the caller's output that leaves wakes the wait as a hang-up would.
+        if (!device_) outFd = line_.WatchOutputFd();
+    }
     // Bytes the device line holds come in through the UART, not through the descriptor.
     if (lineMode_ && device_ && device_->InputHeld()) return;
     const std::int64_t escape = keys_->PendingWaitMs();
     if (escape >= 0 && escape < timeoutMs) timeoutMs = static_cast<int>(escape);
-    pollfd pfd{fd, POLLIN, 0};
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+    if (outFd >= 0) fds[count++] = pollfd{outFd, 0, 0};
     // With nothing to watch, a plain sleep; a signal ends either at once.
-    ::poll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeoutMs);
+    ::poll(count > 0 ? fds : nullptr, count, timeoutMs);
     // Whatever ended the wait, the next test for input looks at once.
     line_.Rearm();
     if (device_) device_->Rearm();
+}
+
+// Once the caller's line has ended (a hang-up, the end of input, a failed write, an output
+// nobody reads) no one can see a wait or answer after it, and the program is running out:
+// its delays pass at once, so that it ends within moments whatever it was doing. A
+// termination signal ends the program at the next platform call, so no delay either.
+bool HostMachine::DelaysPassAtOnce() {
+    const SignalFlags& s = Signals();
+    if (s.terminate != 0 || (lineMode_ && s.hangUp != 0)) return true;
+    return lineMode_ && (device_ ? device_->Gone() : line_.Gone());
+}
+
+// A delay: the time passes, unless the caller's line ends meanwhile.
+void HostMachine::WaitForEnd(int timeoutMs) {
+    if (lineMode_ && device_) {
+        // DCD is a modem line, not an event: looked at a few times a second.
+        ::poll(nullptr, 0, timeoutMs < DeviceLookMs ? timeoutMs : DeviceLookMs);
+        device_->Carrier();
+        return;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (lineMode_) {
+        // Data does not end the wait, a hang-up of either direction does.
+        if (line_.WatchFd() >= 0) fds[count++] = pollfd{line_.WatchFd(), POLLRDHUP, 0};
+        if (line_.WatchOutputFd() >= 0) fds[count++] = pollfd{line_.WatchOutputFd(), 0, 0};
+    }
+    if (::poll(count > 0 ? fds : nullptr, count, timeoutMs) > 0) line_.EndSeen();
 }
 
 void HostMachine::Flush() {

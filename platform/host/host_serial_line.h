@@ -28,6 +28,8 @@ class SerialDeviceLine : public Line {
 
     // SIGHUP: the device has gone.
     void HangUp();
+    // The call has ended: hung up, the device gone, or DCD found low.
+    bool Gone() const { return hungUp_ || bytes_.Gone() || (sampledAt_ >= 0 && !carrier_); }
     int WatchFd() const { return bytes_.WatchFd(); }
     bool InputHeld() const { return bytes_.InputHeld(); }
     void Rearm() { bytes_.Rearm(); }

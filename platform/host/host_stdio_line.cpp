@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/host/host_io.h"
+#include "platform/host/host_signals.h"
 
 namespace host {
 
@@ -35,7 +36,7 @@ void StdioLine::Fill() {
         const std::int64_t now = MonotonicUs();
         if (now < nextPollUs_) return;
         nextPollUs_ = 0;
-        const Readiness ready = PollInput(in_);
+        const Readiness ready = PollInput(in_, outputClosed_ ? -1 : out_, &outputClosed_);
         if (ready == Readiness::Nothing) {
             nextPollUs_ = now + PollPaceUs;
             return;
@@ -93,9 +94,22 @@ void StdioLine::PurgeInput() {
     held_ = 0;
 }
 
+void StdioLine::HangUp() {
+    // As a modem's carrier detect: gone at once, whatever was typed ahead and not yet read
+    // is dropped, and nothing more is sent into the dead line.
+    inputClosed_ = true;
+    outputClosed_ = true;
+    first_ = 0;
+    held_ = 0;
+    output_.clear();
+}
+
 void StdioLine::Flush() {
     if (output_.empty()) return;
-    if (!outputClosed_ && WriteAll(out_, output_.data(), output_.size()) != WriteResult::Done)
+    // A hang-up or termination signal that interrupts a write to a stalled reader ends it.
+    const auto signalled = [] { return Signals().hangUp != 0 || Signals().terminate != 0; };
+    if (!outputClosed_ &&
+        WriteAll(out_, output_.data(), output_.size(), signalled) != WriteResult::Done)
         outputClosed_ = true;
     output_.clear();
 }

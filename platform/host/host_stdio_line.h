@@ -1,7 +1,9 @@
 // The caller's line as board software hands it over: standard input and output (a
 // pseudo-terminal, a pipe or a socket). Input is read without blocking into a buffer,
-// output is gathered and written at a flush. The carrier stays up until the far end has
-// closed and every byte it sent has been read; a failed write drops it at once.
+// output is gathered and written at a flush. At the end of input the carrier stays up
+// until every byte the far end sent has been read (a board may hand over a script of
+// keys); a hang-up signal, a failed write or an output whose reader has gone drops it at
+// once.
 #pragma once
 
 #include <array>
@@ -23,10 +25,16 @@ class StdioLine : public Line {
     void PurgeInput() override;
     void Flush() override;
 
-    // The far end hung up (SIGHUP): what it sent before is still read.
-    void HangUp() { inputClosed_ = true; }
+    // The far end hung up (SIGHUP).
+    void HangUp();
     // The descriptor an idle wait should watch; -1 once nothing more can arrive.
     int WatchFd() const { return inputClosed_ ? -1 : in_; }
+    // The output, when it is not the input and may still lose its reader; else -1.
+    int WatchOutputFd() const { return outputClosed_ || inputClosed_ || out_ == in_ ? -1 : out_; }
+    // Nobody can answer or see a wait any more: the line has ended one way or the other.
+    bool Gone() const { return inputClosed_ || outputClosed_ || endSeen_; }
+    // A wait saw the far end hang up (what it sent may still be waiting to be read).
+    void EndSeen() { endSeen_ = true; }
     // Bytes already read from the descriptor and not yet taken.
     bool InputHeld() const { return held_ != 0; }
     // The next test for input asks the descriptor again at once (a wait has just ended).
@@ -50,6 +58,7 @@ class StdioLine : public Line {
     std::uint32_t pacedTests_ = 0;
     bool inputClosed_ = false;
     bool outputClosed_ = false;
+    bool endSeen_ = false;
 };
 
 }  // namespace host
