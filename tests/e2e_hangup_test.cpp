@@ -127,5 +127,55 @@ TEST(EndToEndHangUp, LostCarrierAtTheMenusRunsOutThroughFiftyPages) {
     }
 }
 
+// Ends that come while the door sits in a wait with keys typed ahead, or waits for a key
+// while its output has lost its reader: the keys are not answered any more, the wait does
+// not run on, and the door ends within moments.
+TEST(EndToEndHangUp, EndsWithKeysTypedAheadOrNobodyReadingEndTheDoorPromptly) {
+    enum class End { HangUpSignal, EndOfInput, ReaderGone };
+    struct Case {
+        const char* what;
+        End end;
+        DoorProcess::Wiring wiring;
+        bool typeAhead;
+    } cases[] = {
+        {"SIGHUP in the missing-listing wait, eight more choices typed ahead", End::HangUpSignal,
+         DoorProcess::Wiring::Terminal, true},
+        {"end of input in the missing-listing wait, eight more choices typed ahead",
+         End::EndOfInput, DoorProcess::Wiring::Pipes, true},
+        {"output's reader gone at the introduction, input still open", End::ReaderGone,
+         DoorProcess::Wiring::Pipes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorDirectory dir;
+        dir.Write("DOOR.SYS", DoorSys("1"));
+        // Listing 1 has no file: each choice of it is reported and waited on for 2 s.
+        dir.Write("MERVANO.CNF", DosLines({"1", "1", "BOGUS"}));
+        dir.Write("MENU1.ANS", "Menu: 1 BOGUS\r\n");
+        DoorProcess door(dir, c.wiring);
+        ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+        if (c.typeAhead) {
+            door.Send("\r");
+            ASSERT_TRUE(door.WaitFor(SinglePrompt)) << door.Output();
+            door.Send("1\r1\r1\r1\r1\r1\r1\r1\r1\r");
+            ASSERT_TRUE(door.WaitFor("IS Non-existent")) << door.Output();
+        }
+        const std::int64_t ended = NowMs();
+        switch (c.end) {
+            case End::HangUpSignal:
+                kill(door.Pid(), SIGHUP);
+                break;
+            case End::EndOfInput:
+                door.CloseInput();
+                break;
+            case End::ReaderGone:
+                door.CloseOutput();
+                break;
+        }
+        EXPECT_TRUE(CleanExit(door.Finish()));
+        EXPECT_LT(NowMs() - ended, Promptly);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -26,8 +26,7 @@ std::int64_t MonotonicMs() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-HostClock::HostClock(std::function<void(int)> waitForInput,
-                     std::function<void(int)> waitForEnd)
+HostClock::HostClock(std::function<void(int)> waitForInput, std::function<void(int)> waitForEnd)
     : waitForInput_(std::move(waitForInput)),
       waitForEnd_(std::move(waitForEnd)),
       startOfDayMs_(LocalMsSinceMidnight()),

@@ -31,6 +31,14 @@ WriteResult WriteAll(int fd, const void* data, std::size_t size, bool (*giveUp)(
     return WriteResult::Done;
 }
 
+bool HangUpPending(int fd) {
+    pollfd pfd{fd, POLLRDHUP, 0};
+    int r;
+    do r = ::poll(&pfd, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r > 0 && (pfd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 Readiness PollInput(int fd, int outFd, bool* readerGone) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {outFd, 0, 0}};
     const nfds_t count = outFd >= 0 && outFd != fd ? 2 : 1;

@@ -15,6 +15,9 @@ WriteResult WriteAll(int fd, const void* data, std::size_t size, bool (*giveUp)(
 
 enum class Readiness { Nothing, Readable, Closed };
 
+// True when the far end of an input descriptor has hung up (whatever it still holds).
+bool HangUpPending(int fd);
+
 // Polls one descriptor for input without waiting. With outFd (another descriptor, the
 // output of the same line), `readerGone` is set when that output has lost its reader (a
 // pipe's reader or a socket's peer closed), in the same call.

@@ -30,12 +30,18 @@ StdioLine::StdioLine(int inFd, int outFd) : in_(inFd), out_(outFd) {
 }
 
 void StdioLine::Fill() {
-    while (!inputClosed_ && held_ < input_.size()) {
+    while (!inputClosed_) {
         // Inside the pace the clock itself is read only every few tests.
         if (nextPollUs_ != 0 && ++pacedTests_ % 16 != 0) return;
         const std::int64_t now = MonotonicUs();
         if (now < nextPollUs_) return;
         nextPollUs_ = 0;
+        if (held_ == input_.size()) {
+            // The rest waits in the kernel, but a hang-up behind it is seen.
+            if (HangUpPending(in_)) inputClosed_ = true;
+            nextPollUs_ = now + PollPaceUs;
+            return;
+        }
         const Readiness ready = PollInput(in_, outputClosed_ ? -1 : out_, &outputClosed_);
         if (ready == Readiness::Nothing) {
             nextPollUs_ = now + PollPaceUs;
@@ -61,10 +67,10 @@ void StdioLine::Fill() {
 }
 
 bool StdioLine::Carrier() {
-    if (outputClosed_) return false;
-    if (held_ != 0) return true;
-    Fill();
-    return !(inputClosed_ && held_ == 0);
+    // Asked at the line's pace even while keys are held, so that an end of input behind
+    // them is seen.
+    if (!outputClosed_) Fill();
+    return !inputClosed_ && !outputClosed_;
 }
 
 bool StdioLine::ByteWaiting() {
