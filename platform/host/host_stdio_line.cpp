@@ -67,10 +67,11 @@ void StdioLine::Fill() {
 }
 
 bool StdioLine::Carrier() {
+    if (outputClosed_) return false;
     // Asked at the line's pace even while keys are held, so that an end of input behind
-    // them is seen.
-    if (!outputClosed_) Fill();
-    return !inputClosed_ && !outputClosed_;
+    // them is seen (and the delays after it pass at once).
+    Fill();
+    return !(inputClosed_ && held_ == 0);
 }
 
 bool StdioLine::ByteWaiting() {

@@ -1,9 +1,9 @@
 // The caller's line as board software hands it over: standard input and output (a
 // pseudo-terminal, a pipe or a socket). Input is read without blocking into a buffer,
-// output is gathered and written at a flush. The end of input, a hang-up signal, a failed
-// write or an output whose reader has gone drops the carrier at once, as a modem's carrier
-// detect would: keys typed ahead and not yet taken are not answered any more, so that the
-// door runs out through its screens in moments.
+// output is gathered and written at a flush. At the end of input the carrier stays up
+// until the keys already received have been taken (a board or a script may send its keys
+// and close); a hang-up signal, a failed write or an output whose reader has gone drops it
+// at once, as a modem's carrier detect would, and keys typed ahead are not answered then.
 #pragma once
 
 #include <array>
