@@ -127,8 +127,8 @@ class ScreenCheck {
         if (screen_.version != version && !touchedBar_ && BarTouched()) {
             touchedBar_ = true;
             // An erase ends its sequence with J or K.
-            const bool erased = !drawn && !moved && (b == 'J' || b == 'K') &&
-                                !sequence_.empty() && sequence_[0] == static_cast<char>(Esc);
+            const bool erased = !drawn && !moved && (b == 'J' || b == 'K') && !sequence_.empty() &&
+                                sequence_[0] == static_cast<char>(Esc);
             Warning(erased ? sequenceLine_ : line_, erased ? sequenceColumn_ : column_,
                     std::string(erased ? "clears" : "draws on") + " rows " +
                         std::to_string(StatusBarRow + 1) + " to " +
