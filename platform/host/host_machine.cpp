@@ -12,7 +12,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +27,9 @@
 #include "platform/host/host_stdio_line.h"
 #include "platform/host/host_terminal_mode.h"
 #include "platform/host/host_terminal_screen.h"
+#include "platform/host/host_wiring.h"
 #include "platform/hw/hardware.h"
+#include "platform/hw/uart_preset.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -80,25 +81,25 @@ HostMachine::HostMachine(const HostWiring& wiring)
       clock_([this](int timeoutMs) { WaitForInput(timeoutMs); },
              [this](int timeoutMs) { WaitForEnd(timeoutMs); }),
       line_(wiring.inFd, wiring.outFd) {
-    const bool inTerminal = ::isatty(in_) != 0;
-    const bool outTerminal = ::isatty(out_) != 0;
-    keys_ = std::make_unique<HostKeyboard>(
-        in_, inTerminal ? HostKeyboard::Source::Terminal : HostKeyboard::Source::Redirected);
+    const StdioWiring decided = DecideWiring(LookAtStdio(in_, out_, wiring.modem != nullptr));
+    keys_ = std::make_unique<HostKeyboard>(in_, decided.terminalKeys
+                                                    ? HostKeyboard::Source::Terminal
+                                                    : HostKeyboard::Source::Redirected);
     SetLeaveFd(out_);
-    if (inTerminal && outTerminal)
+    if (decided.paintedScreen)
         screen_ = std::make_unique<TerminalScreen>(out_, machine_.screen.version);
     else
         console_ = std::make_unique<RedirectedConsole>(out_);
 
     ModemLines* modem = wiring.modem;
-    if (modem == nullptr && IsSerialDevice(in_) && SameDevice(in_, out_)) {
+    if (decided.deviceModemLines) {
         deviceModem_ = std::make_unique<DeviceModemLines>(in_);
         modem = deviceModem_.get();
     }
 
     // Raw from the start: keys must not echo or wait for a line end, whichever mode the
     // drop file then chooses.
-    if (modem != nullptr) {
+    if (decided.serialDevice) {
         MakeRawLine(in_);
         if (out_ != in_) MakeRawLine(out_);
     } else {
@@ -111,7 +112,7 @@ HostMachine::HostMachine(const HostWiring& wiring)
     machine_.files = &files_;
     machine_.console = console_.get();
     machine_.hooks = this;
-    if (modem != nullptr) {
+    if (decided.serialDevice) {
         FitSerialDevice(*modem);
     } else {
         // A FOSSIL driver resident for every port: whichever port the drop file names,
@@ -124,32 +125,13 @@ HostMachine::HostMachine(const HostWiring& wiring)
 void HostMachine::FitSerialDevice(ModemLines& modem) {
     device_ = std::make_unique<SerialDeviceLine>(in_, out_, modem);
     hw_ = std::make_unique<Hardware>();
-    // The divisor the board's speed gives on a PC's 1.8432 MHz clock; the door leaves it.
-    termios t{};
-    unsigned divisor = 12;
-    if (::tcgetattr(in_, &t) == 0) {
-        static constexpr struct {
-            speed_t code;
-            unsigned rate;
-        } Rates[] = {{B300, 300},     {B1200, 1200},   {B2400, 2400},
-                     {B4800, 4800},   {B9600, 9600},   {B19200, 19200},
-                     {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-        for (const auto& r : Rates)
-            if (::cfgetospeed(&t) == r.code) divisor = 115200 / r.rate;
-    }
+    // The registers as the board software left them: its speed, 8N1, its DTR and RTS; the
+    // door leaves the speed as it is.
     const int found = device_->FoundLines();
-    const auto mcr = static_cast<std::uint8_t>(((found & TIOCM_DTR) ? uart::McrDtr : 0) |
-                                               ((found & TIOCM_RTS) ? uart::McrRts : 0));
+    const UartPreset preset{BitRateOf(in_), (found & TIOCM_DTR) != 0, (found & TIOCM_RTS) != 0};
     for (int com = 1; com <= 4; ++com) {
         cables_[com] = std::make_unique<ComCable>(*device_, [this] { TakeLine(); });
-        Uart& u = hw_->FitUart(com, UartKind::Ns16550A, cables_[com].get());
-        const std::uint16_t base = Hardware::ComAddress[com];
-        // The registers as the board software left them: its speed, 8N1, its DTR and RTS.
-        u.Out(base + uart::Lcr, uart::LcrDlab);
-        u.Out(base + uart::Dll, static_cast<std::uint8_t>(divisor & 0xFF));
-        u.Out(base + uart::Dlm, static_cast<std::uint8_t>(divisor >> 8));
-        u.Out(base + uart::Lcr, 0x03);
-        u.Out(base + uart::Mcr, mcr);
+        PresetUart(hw_->FitUart(com, UartKind::Ns16550A, cables_[com].get()), preset);
         cables_[com]->Arm();
     }
     machine_.hw = hw_.get();
