@@ -16,10 +16,10 @@ namespace {
 
 using host::StreamKind;
 
+constexpr StreamKind T = StreamKind::Terminal, S = StreamKind::SerialDevice, P = StreamKind::Pipe,
+                     K = StreamKind::Socket, F = StreamKind::File, O = StreamKind::Other;
+
 TEST(HostWiring, WhatStandsOnStandardInputOutputDecidesTheMachine) {
-    constexpr StreamKind T = StreamKind::Terminal, S = StreamKind::SerialDevice,
-                         P = StreamKind::Pipe, K = StreamKind::Socket, F = StreamKind::File,
-                         O = StreamKind::Other;
     const struct Case {
         const char* what;
         host::StdioFound found;
