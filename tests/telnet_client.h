@@ -57,7 +57,9 @@ class TelnetClient {
     // Answers the client owes after Decode (negotiation, terminal type, window size).
     std::string TakeAnswers() { return std::exchange(wire_, {}); }
 
-    bool Connect(std::uint16_t port, const char* address = "127.0.0.1") {
+    // Connects from `source` when given (another loopback address, say).
+    bool Connect(std::uint16_t port, const char* address = "127.0.0.1",
+                 const char* source = nullptr) {
         sockaddr_storage storage{};
         socklen_t length = 0;
         auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
@@ -74,6 +76,15 @@ class TelnetClient {
             return false;
         }
         socket_ = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) {
+            setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        if (source != nullptr) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            if (bind(socket_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
+        }
         return connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) == 0;
     }
     // Uses a connected socket made elsewhere (a socket pair, say).
@@ -115,6 +126,10 @@ class TelnetClient {
     std::string data;
     std::vector<std::pair<telnet_event_type_t, unsigned char>> negotiation;
     bool closed = false;
+    // false: a client that speaks no telnet (netcat) and never answers negotiation.
+    bool answers = true;
+    // A fixed receive buffer for Connect (0: the system's, which grows as it likes).
+    int receiveBuffer = 0;
 
   private:
     void ReadSome() {
@@ -127,7 +142,8 @@ class TelnetClient {
             return;
         }
         Decode(std::string(buffer, static_cast<std::size_t>(n)));
-        SendRaw(TakeAnswers());
+        const std::string owed = TakeAnswers();
+        if (answers) SendRaw(owed);
     }
 
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self) {

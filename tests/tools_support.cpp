@@ -120,7 +120,8 @@ RunResult RunTool(const std::vector<std::string>& args, int stdinFd,
     return result;
 }
 
-Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             int stdinFd) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> copy = args;
@@ -129,8 +130,9 @@ Child::Child(const std::vector<std::string>& args, const std::vector<std::string
     pid_ = fork();
     if (pid_ == 0) {
         for (auto& setting : envCopy) putenv(setting.data());
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
         dup2(in, 0);
+        if (stdinFd >= 0) dup2(stdinFd, 1);
         dup2(err[1], 2);
         execv(argv[0], argv.data());
         _exit(126);

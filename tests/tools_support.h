@@ -41,7 +41,9 @@ RunResult RunTool(const std::vector<std::string>& args, int stdinFd = -1,
 // A program left running; its standard error is read line by line.
 class Child {
   public:
-    explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // `stdinFd` becomes its standard input and output (-1: /dev/null in, output untouched).
+    explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                   int stdinFd = -1);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -49,6 +51,7 @@ class Child {
     std::string ReadErrLine(std::chrono::milliseconds limit);
     // The exit code once it ends within `limit`, -1 otherwise (it is then killed).
     int Wait(std::chrono::milliseconds limit);
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

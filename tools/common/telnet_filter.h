@@ -71,6 +71,8 @@ class TelnetFilter {
 
     ByteQueue& ToDoor() { return toDoor_; }
     ByteQueue& ToPeer() { return toPeer_; }
+    const ByteQueue& ToDoor() const { return toDoor_; }
+    const ByteQueue& ToPeer() const { return toPeer_; }
     const TelnetTerminal& Terminal() const { return terminal_; }
     // The peer broke the protocol beyond repair.
     bool Failed() const { return failed_; }

@@ -1,32 +1,43 @@
-// The door program started for one session, its standard input/output on a socket pair.
+// The door started for one caller: its own process, in the node's directory, with standard
+// input/output on a socket pair whose other end the gateway keeps, and no other descriptor
+// of the gateway's. The gateway reaps it (SIGCHLD) and tells it Exited.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace tools {
 
 class DoorProcess {
   public:
-    // Starts `binary` in `workDir`; std::system_error when it cannot be started.
-    DoorProcess(const std::filesystem::path& binary, const std::filesystem::path& workDir);
-    // Ends and reaps the door if it still runs.
+    // Starts `binary` in the directory open as `dirFd`, its standard error on `errFd` (-1:
+    // /dev/null). std::system_error when it cannot be started.
+    DoorProcess(const std::filesystem::path& binary, int dirFd, int errFd);
+    // A door still running is killed and reaped.
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
 
-    // Our end of the door's line, non-blocking.
+    pid_t Pid() const { return pid_; }
+    // Our end of the door's line, non-blocking; -1 once closed.
     int Line() const { return line_; }
-    // End of input for the door: a lost carrier.
-    void CloseInput();
-    // Waits up to `grace` for the door to exit, then terminates it; returns its exit status.
-    int Reap(std::chrono::milliseconds grace);
+    // The caller is gone: the door's reads end and its writes fail, as on a dropped line.
+    void CloseLine();
+    void Signal(int sig) const;
+    void Exited(int status);
+    bool Running() const { return pid_ > 0 && !exited_; }
+    int Status() const { return status_; }
 
   private:
     pid_t pid_ = -1;
     int line_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
 };
+
+// How a wait status reads in a log: "0", "1", "signal 9".
+std::string DescribeStatus(int status);
 
 }  // namespace tools

@@ -1,64 +1,225 @@
-// mervano-telnetd: lets one caller at a time try the door over telnet.
+// mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet
+// (or, with --inetd, one at a time from inetd or systemd), each gets a node and the door.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 
+#include "tools/common/event_loop.h"
 #include "tools/common/program_path.h"
-#include "tools/telnetd/listener.h"
-#include "tools/telnetd/server.h"
+#include "tools/common/sysop_log.h"
+#include "tools/telnetd/gateway.h"
+#include "tools/telnetd/gateway_log.h"
+#include "tools/telnetd/listen_address.h"
+#include "tools/telnetd/privileges.h"
+#include "tools/telnetd/telnet_acceptor.h"
+#include "tools/telnetd/telnet_caller.h"
 #include "tools/telnetd/telnetd_options.h"
 
 namespace {
 
-volatile std::sig_atomic_t StopRequested = 0;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-void RequestStop(int) {
-    StopRequested = 1;
+constexpr int BadUsage = 2;
+constexpr int CannotRun = 1;
+
+// The signals the gateway acts on arrive as readable bytes on a descriptor, between two
+// rounds of the loop: no handler runs in the middle of anything.
+int SignalDescriptor() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, sig);
+    sigprocmask(SIG_BLOCK, &handled, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
-// No SA_RESTART: a signal must wake accept and poll so the server can wind down.
-void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+bool IsSocket(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// inetd and systemd (Accept=yes) hand over the connection as standard input/output, and
+// often as standard error too. The connection moves to a descriptor of its own; the standard
+// ones are pointed at /dev/null so nothing stray reaches the caller. Returns -1 when
+// standard input is no socket.
+int TakeInetdConnection(bool& stderrWasTheCaller) {
+    if (!IsSocket(STDIN_FILENO)) return -1;
+    stderrWasTheCaller = tools::SameOpenFile(STDIN_FILENO, STDERR_FILENO);
+    const int connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    if (stderrWasTheCaller) dup2(devNull, STDERR_FILENO);
+    if (devNull > STDERR_FILENO) close(devNull);
+    return connection;
+}
+
+tools::CallSettings CallSettingsFrom(const tools::TelnetdOptions& options, const fs::path& door) {
+    tools::CallSettings call;
+    call.doorDir = fs::absolute(options.doorDir);
+    call.doorBinary = door;
+    call.askName = options.askName;
+    call.ansi = options.ansi;
+    call.charset = options.charset;
+    call.minutes = options.minutes;
+    call.loginLimit = options.loginLimit;
+    call.stallLimit = options.stallLimit;
+    return call;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tools::TelnetdOptions serve;
-    const tools::ParsedCommand command = tools::ParseTelnetdOptions({argv + 1, argv + argc}, serve);
+    tools::GatewayLog log("mervano-telnetd");
+    std::string error;
+    tools::TelnetdOptions parsed;
+    const tools::ParsedCommand command =
+        tools::ParseTelnetdOptions({argv + 1, argv + argc}, parsed);
     if (command.action == tools::CommandAction::Error) {
-        std::cerr << "mervano-telnetd: " << command.text << "\n" << command.usage << std::endl;
-        return 2;
+        log.Fault(command.text);
+        std::cerr << command.usage << std::endl;
+        return BadUsage;
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
-    const std::filesystem::path door = serve.doorBinary.empty()
-                                           ? tools::BesideThisProgram("mervano")
-                                           : std::filesystem::absolute(serve.doorBinary);
+    const tools::TelnetdOptions& options = parsed;
+    const fs::path door = options.doorBinary.empty() ? tools::BesideThisProgram("mervano")
+                                                     : fs::absolute(options.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
-        std::cerr << "mervano-telnetd: door program " << door.string() << " not found" << std::endl;
-        return 2;
+        log.Fault("door program " + door.string() + ": " + std::strerror(errno) +
+                  "; give its path with --door-binary");
+        return BadUsage;
     }
-    InstallStopHandlers();
-    int listener = -1;
-    std::uint16_t port = 0;
-    try {
-        listener = tools::ListenOn(serve.listen, serve.port, port);
-    } catch (const std::exception& fault) {
-        std::cerr << "mervano-telnetd: " << fault.what() << std::endl;
-        return 1;
+    std::error_code status;
+    if (!fs::is_directory(options.doorDir, status)) {
+        log.Fault("door directory " + options.doorDir.string() + " not found");
+        return BadUsage;
     }
-    std::cerr << "mervano-telnetd: listening on " << serve.listen << " port " << port << std::endl;
-    const tools::ServerSettings settings{std::filesystem::absolute(serve.doorDir), door,
-                                         serve.sessions};
-    const int code = tools::Serve(listener, settings, StopRequested);
-    close(listener);
-    return code;
+
+    // The connection (inetd) or the listening sockets, while we may still be root.
+    bool stderrWasTheCaller = false;
+    int inetdConnection = -1;
+    std::vector<tools::ListeningSocket> sockets;
+    if (options.inetd) {
+        inetdConnection = TakeInetdConnection(stderrWasTheCaller);
+        if (inetdConnection < 0) {
+            log.Fault("--inetd: standard input is not a connection");
+            return BadUsage;
+        }
+    } else {
+        try {
+            const std::vector<std::string> listen =
+                options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
+            for (const std::string& text : listen) {
+                tools::ListenSpec spec;
+                if (!tools::ParseListenSpec(text, options.port, spec, error)) {
+                    log.Fault(error);
+                    return BadUsage;
+                }
+                for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
+                    tools::SetCallerBuffers(socket.fd);
+                    sockets.push_back(socket);
+                }
+            }
+        } catch (const std::exception& fault) {
+            log.Fault(fault.what());
+            return CannotRun;
+        }
+    }
+    if (!options.user.empty()) {
+        try {
+            tools::BecomeUser(options.user);
+        } catch (const std::exception& fault) {
+            log.Fault(fault.what());
+            return CannotRun;
+        }
+    }
+    using Target = tools::GatewayLog::Target;
+    const Target target = !options.logFile.empty()               ? Target::File
+                          : options.syslog || stderrWasTheCaller ? Target::System
+                                                                 : Target::StandardError;
+    if (!log.Open(target, options.logFile, error)) {
+        log.Fault(error);
+        return CannotRun;
+    }
+    for (const tools::ListeningSocket& socket : sockets) {
+        log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
+    }
+
+    tools::GatewaySettings settings;
+    settings.call = CallSettingsFrom(options, door);
+    settings.call.doorErrFd = target == Target::StandardError ? STDERR_FILENO : -1;
+    settings.nodeRoot = fs::absolute(options.nodeRoot.empty() ? options.doorDir : options.nodeRoot);
+    if (!fs::is_directory(settings.nodeRoot, status) &&
+        !fs::create_directories(settings.nodeRoot, status)) {
+        log.Fault("cannot make the node directory " + settings.nodeRoot.string() + ": " +
+                  status.message() + "; give a writable one with --node-dir");
+        return CannotRun;
+    }
+    settings.nodes = static_cast<int>(options.nodes);
+    settings.perAddress = static_cast<int>(options.perAddress);
+    const tools::TelnetSettings telnet{true, true, true};
+
+    const int signals = SignalDescriptor();
+    tools::EventLoop loop;
+    tools::Gateway gateway(loop, settings, log);
+    std::optional<tools::TelnetAcceptor> acceptor;
+    bool stopping = false;
+    const auto stop = [&] {
+        if (stopping) return;
+        stopping = true;
+        if (acceptor) acceptor->Stop();
+        gateway.Shutdown();
+    };
+    loop.Watch(signals, POLLIN, [&](short) {
+        signalfd_siginfo info{};
+        while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGCHLD) {
+                int childStatus = 0;
+                pid_t pid = 0;
+                while ((pid = waitpid(-1, &childStatus, WNOHANG)) > 0) {
+                    gateway.ChildExited(pid, childStatus);
+                }
+            } else if (info.ssi_signo == SIGHUP) {
+                log.Reopen();
+                log.Event("log reopened");
+            } else {
+                log.Event(std::string("stopping on ") +
+                          strsignal(static_cast<int>(info.ssi_signo)));
+                stop();
+            }
+        }
+    });
+
+    const bool limited = options.sessions > 0;
+    if (inetdConnection >= 0) {
+        tools::PrepareCallerSocket(inetdConnection);
+        gateway.Admit(std::make_unique<tools::TelnetCaller>(
+            loop, inetdConnection, tools::PeerOf(inetdConnection, "telnet"), telnet));
+    } else {
+        acceptor.emplace(loop, std::move(sockets), telnet, log,
+                         [&](std::unique_ptr<tools::CallerLink> link) {
+                             gateway.Admit(std::move(link));
+                             if (limited && gateway.Admitted() >= options.sessions) {
+                                 acceptor->Stop();
+                             }
+                         });
+    }
+    for (;;) {
+        loop.RunOnce(1s);
+        gateway.Sweep();
+        const bool done =
+            stopping || inetdConnection >= 0 || (limited && gateway.Admitted() >= options.sessions);
+        if (done && gateway.Idle()) break;
+    }
+    return 0;
 }

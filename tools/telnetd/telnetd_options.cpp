@@ -2,37 +2,114 @@
 
 namespace tools {
 
+namespace {
+
+// A taker for a whole number from `least` to `most`.
+OptionTaker Number(const std::string& name, long least, long most, long& field) {
+    return [name, least, most, &field](const std::string& value) {
+        long number = 0;
+        if (!ParseCount(value, most, number) || number < least) {
+            return "--" + name + " takes " + std::to_string(least) + " to " + std::to_string(most);
+        }
+        field = number;
+        return std::string();
+    };
+}
+
+OptionTaker Seconds(const std::string& name, std::chrono::seconds& field) {
+    return [name, &field](const std::string& value) {
+        long number = 0;
+        if (!ParseCount(value, 86400, number) || number < 1) {
+            return "--" + name + " takes 1 to 86400 seconds";
+        }
+        field = std::chrono::seconds(number);
+        return std::string();
+    };
+}
+
+template <typename Field>
+OptionTaker Text(const std::string& name, Field& field) {
+    return [name, &field](const std::string& value) {
+        if (value.empty()) return "--" + name + " needs a value";
+        field = value;
+        return std::string();
+    };
+}
+
+}  // namespace
+
 ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
+    long port = options.port;
     CommandLine line("mervano-telnetd", "<door-directory>",
-                     "Lets callers try the door over telnet, one at a time.");
-    line.Value("port", "N", "the port to listen on (default 2323; 0: any free port)",
+                     "The caller gateway: callers by telnet, each on a node of their own with "
+                     "the door.");
+    line.Value("listen", "ADDR[:PORT]",
+               "an address or host name to listen on, IPv4 or IPv6 ([::1]:2323), repeatable "
+               "(default 127.0.0.1)",
                [&](const std::string& value) {
-                   long port = 0;
-                   if (!ParseCount(value, 65535, port))
-                       return std::string("--port takes 0 to 65535");
-                   options.port = static_cast<std::uint16_t>(port);
+                   if (value.empty()) return std::string("--listen needs an address");
+                   options.listen.push_back(value);
                    return std::string();
                })
-        .Value("listen", "ADDR", "the address to listen on (default 127.0.0.1)",
+        .Value("port", "N", "the port for addresses given without one (default 2323; 0: any)",
+               Number("port", 0, 65535, port))
+        .Value("nodes", "N", "callers at once (default 4)", Number("nodes", 1, 999, options.nodes))
+        .Value("per-address", "N", "callers at once from one address (default 2)",
+               Number("per-address", 1, 999, options.perAddress))
+        .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
+              [&] { options.askName = true; })
+        .Value("ansi", "yes|no|detect",
+               "ANSI for callers (default detect: a terminal that reports its cursor position)",
                [&](const std::string& value) {
-                   options.listen = value;
-                   return std::string();
+                   if (value == "yes") options.ansi = AnsiChoice::Yes;
+                   if (value == "no") options.ansi = AnsiChoice::No;
+                   if (value == "detect") options.ansi = AnsiChoice::Detect;
+                   return value == "yes" || value == "no" || value == "detect"
+                              ? std::string()
+                              : std::string("--ansi takes yes, no or detect");
                })
+        .Value("charset", "auto|cp437|utf8",
+               "the callers' character set (default auto: from the terminal type)",
+               [&](const std::string& value) {
+                   if (value == "auto") options.charset = CharsetChoice::Auto;
+                   if (value == "cp437") options.charset = CharsetChoice::Cp437;
+                   if (value == "utf8") options.charset = CharsetChoice::Utf8;
+                   return value == "auto" || value == "cp437" || value == "utf8"
+                              ? std::string()
+                              : std::string("--charset takes auto, cp437 or utf8");
+               })
+        .Value("minutes", "N", "each caller's time in the door (default 60)",
+               Number("minutes", 1, 9999, options.minutes))
+        .Value("node-dir", "DIR", "where node1, node2 ... are made (default: the door directory)",
+               Text("node-dir", options.nodeRoot))
         .Value("door-binary", "PATH", "the door program (default: mervano beside this one)",
-               [&](const std::string& value) {
-                   options.doorBinary = value;
-                   return std::string();
-               })
+               Text("door-binary", options.doorBinary))
+        .Value("login-limit", "SECONDS", "time a caller has to log in (default 120)",
+               Seconds("login-limit", options.loginLimit))
+        .Value("stall-limit", "SECONDS",
+               "a caller who takes nothing sent for this long is hung up (default 60)",
+               Seconds("stall-limit", options.stallLimit))
+        .Value("user", "NAME", "run as this user once the ports are bound",
+               Text("user", options.user))
+        .Flag("inetd", "serve the one connection on standard input/output (inetd, systemd)",
+              [&] { options.inetd = true; })
+        .Value("log", "FILE", "log to FILE, reopened on SIGHUP (default: standard error)",
+               Text("log", options.logFile))
+        .Flag("syslog", "log to the system log (default: standard error)",
+              [&] { options.syslog = true; })
         .Value("sessions", "N", "stop after N callers (default: until stopped)",
-               [&](const std::string& value) {
-                   if (!ParseCount(value, 1000000, options.sessions)) {
-                       return std::string("--sessions takes a count");
-                   }
-                   return std::string();
-               })
+               Number("sessions", 0, 1000000, options.sessions))
         .Operands(1, 1, "expected the door directory");
     ParsedCommand parsed = line.Parse(args);
-    if (parsed.action == CommandAction::Run) options.doorDir = parsed.operands[0];
+    if (parsed.action != CommandAction::Run) return parsed;
+    if (options.syslog && !options.logFile.empty()) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--log and --syslog exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    options.port = static_cast<std::uint16_t>(port);
+    options.doorDir = parsed.operands[0];
     return parsed;
 }
 

@@ -1,0 +1,72 @@
+// A caller's connection as the gateway sees it, whatever it arrived by (telnet; a browser's
+// WebSocket): the caller's keys in, the caller's screen out, a peer address and a close.
+// Nodes, limits, the log and the door know only this; a transport implements it on the
+// gateway's event loop and hands each new connection to Gateway::Admit.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tools {
+
+struct CallerPeer {
+    std::string address;  // numeric: "192.0.2.7", "2001:db8::1"; the per-address limit's key
+    std::uint16_t port = 0;
+    // How the caller came, for the log: "telnet", or the web page's address.
+    std::string via;
+};
+
+struct CallerTerminal {
+    std::string type;      // the terminal's own name for itself, cleaned; empty: unknown
+    bool settled = false;  // nothing more is to be learnt about the type
+    bool utf8 = false;     // the transport itself carries UTF-8 (a browser terminal)
+    int columns = 0;       // 0: not reported
+    int rows = 0;
+};
+
+class CallerLink {
+  public:
+    // Told what changed; called from the event loop, never from inside a CallerLink call.
+    class Listener {
+      public:
+        virtual void OnCallerInput() = 0;     // Receive has bytes
+        virtual void OnCallerRoom() = 0;      // OutputRoom grew
+        virtual void OnCallerTerminal() = 0;  // Terminal changed
+        virtual void OnCallerGone() = 0;      // hung up, or closed after Close: no more input
+      protected:
+        ~Listener() = default;
+    };
+
+    virtual ~CallerLink() = default;
+
+    virtual void SetListener(Listener* listener) = 0;
+    virtual const CallerPeer& Peer() const = 0;
+    virtual CallerTerminal Terminal() const = 0;
+
+    // Appends up to `max` of the caller's bytes, the transport's framing removed, and
+    // returns how many. The link reads its connection only while it holds few enough.
+    virtual std::size_t Receive(std::string& into, std::size_t max) = 0;
+    // Queues bytes for the caller's screen. Callers keep to OutputRoom(), so that the
+    // queue stays bounded; OnCallerRoom says when there is room again.
+    virtual void Send(std::string_view bytes) = 0;
+    virtual std::size_t OutputRoom() const = 0;
+    // Bytes queued and not yet taken by the connection.
+    virtual std::size_t Unsent() const = 0;
+    // Forgets what is queued either way (a hang-up, a shutdown's goodbye).
+    virtual void DiscardInput() = 0;
+    virtual void DiscardOutput() = 0;
+
+    // Bytes on the wire so far, both ways, for the log.
+    virtual std::uint64_t BytesIn() const = 0;
+    virtual std::uint64_t BytesOut() const = 0;
+
+    // Sends what is queued, for `linger` at most, then closes; OnCallerGone follows (it
+    // also follows a hang-up). Reading stops at once.
+    virtual void Close(std::chrono::milliseconds linger) = 0;
+    // Closed, and nothing more will happen on it: the link may be destroyed.
+    virtual bool Finished() const = 0;
+};
+
+}  // namespace tools

@@ -1,0 +1,28 @@
+// ANSI detection the way boards do it: the gateway sends ESC [ 6n (report the cursor
+// position) and a terminal that understands ANSI answers ESC [ row ; column R. This scanner
+// finds that answer among whatever else the caller sends.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tools {
+
+class CursorReportScanner {
+  public:
+    inline static constexpr std::string_view Request = "\x1b[6n";
+
+    // True once a report has been seen, in this piece or an earlier one.
+    bool Feed(std::string_view bytes);
+    bool Found() const { return found_; }
+
+  private:
+    enum class State { Text, Escape, Parameters };
+    State state_ = State::Text;
+    std::size_t length_ = 0;  // parameter bytes so far
+    bool digits_ = false;     // the current number has a digit
+    int separators_ = 0;
+    bool found_ = false;
+};
+
+}  // namespace tools
