@@ -113,7 +113,7 @@ class ToolsTelnetd : public ::testing::Test {
     std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
-            const std::string line = server_->ReadErrLine(50ms);
+            std::string line = server_->ReadErrLine(50ms);
             if (line.empty()) continue;
             log_.push_back(line);
             if (line.find(text) != std::string::npos) return line;

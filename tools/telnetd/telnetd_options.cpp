@@ -44,8 +44,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                      "The caller gateway: callers by telnet, each on a node of their own with "
                      "the door.");
     line.Value("listen", "ADDR[:PORT]",
-               "an address or host name to listen on, IPv4 or IPv6 ([::1]:2323), repeatable "
-               "(default 127.0.0.1)",
+               "an address or host name to listen on, repeatable (default 127.0.0.1)",
                [&](const std::string& value) {
                    if (value.empty()) return std::string("--listen needs an address");
                    options.listen.push_back(value);
@@ -59,7 +58,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
               [&] { options.askName = true; })
         .Value("ansi", "yes|no|detect",
-               "ANSI for callers (default detect: a terminal that reports its cursor position)",
+               "ANSI for callers (default detect: by a cursor position report)",
                [&](const std::string& value) {
                    if (value == "yes") options.ansi = AnsiChoice::Yes;
                    if (value == "no") options.ansi = AnsiChoice::No;
