@@ -422,7 +422,7 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
          {"--stall-limit", "2"},
          [&](TelnetClient& caller) {
              Flood(caller.Socket(), std::string(4096, 'x'), 6s);
-             EXPECT_NE(WaitLog("how=hang-up", 10s), "");
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
          }},
         {"100 KB subnegotiation",
          {},
@@ -454,7 +454,15 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
              for (int i = 0; i < 100 && OpenDescriptors(server_->Pid()) > descriptors; ++i) {
                  std::this_thread::sleep_for(50ms);
              }
-             EXPECT_EQ(OpenDescriptors(server_->Pid()), descriptors);
+             std::string open;
+             for (const auto& entry :
+                  fs::directory_iterator("/proc/" + std::to_string(server_->Pid()) + "/fd")) {
+                 std::error_code e;
+                 open += fs::read_symlink(entry.path(), e).string() + " ";
+             }
+             EXPECT_EQ(OpenDescriptors(server_->Pid()), descriptors)
+                 << open << " children " << Children(server_->Pid())
+                 << ::testing::PrintToString(log_);
              // The passers' doors are all gone again: only the attacker's runs.
              const auto doors = [&] {
                  std::istringstream list(Children(server_->Pid()));
@@ -481,7 +489,21 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
             ASSERT_TRUE(attacker.WaitFor("\r\n38400\r\n60\r\nM\r\n1\r\n", 5s)) << attacker.data;
         }
         hostile.act(attacker);
-        auto good = CallIn("127.0.0.9", askName ? "Good Caller" : "");
+        // Another caller is served (calling again, as a person would, while a storm's last
+        // connections still hold the lines).
+        std::unique_ptr<TelnetClient> good;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            good = std::make_unique<TelnetClient>();
+            ASSERT_TRUE(good->Connect(port_, "127.0.0.1", "127.0.0.9"));
+            if (!good->WaitFor(askName ? "Your name: " : "\r\n38400\r\n60\r\n", 5s) &&
+                good->data == BusyLine) {
+                std::this_thread::sleep_for(200ms);
+                continue;
+            }
+            break;
+        }
+        if (askName) good->Type("Good Caller\r\n");
+        ASSERT_TRUE(good->WaitFor("\r\n38400\r\n60\r\n", 5s)) << good->data;
         good->Type("still here\r\n");
         EXPECT_TRUE(good->WaitFor("still here\r", 5s));
         const long peakKb = ProcStatusKb(server_->Pid(), "VmHWM");

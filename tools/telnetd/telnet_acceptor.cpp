@@ -88,6 +88,13 @@ void TelnetAcceptor::Accept(int listener) {
             }
             return;  // EAGAIN: all taken; ECONNABORTED and the like: that one is gone
         }
+        // One that has hung up while it waited in the queue (a connect-and-close storm) is
+        // not worth a node and a door.
+        pollfd gone{fd, POLLRDHUP, 0};
+        if (poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            close(fd);
+            continue;
+        }
         PrepareCallerSocket(fd);
         arrival_(std::make_unique<TelnetCaller>(loop_, fd, PeerOf(fd, "telnet"), settings_));
         if (sockets_.empty()) return;  // the arrival stopped us
