@@ -61,7 +61,11 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
         return ax;
     }
     Line* line = PortLine(dx);
-    if (line == nullptr) return ax;
+    if (line == nullptr) {
+        if (function == FossilInitialise && m.hooks != nullptr)
+            m.hooks->PortUnanswered(static_cast<std::int16_t>(dx));
+        return ax;
+    }
     switch (function) {
         case FossilTransmit:
             MachineActivity();

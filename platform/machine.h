@@ -91,6 +91,10 @@ class HostHooks {
     virtual void Poll() {}
     // A FOSSIL driver took a port (function 04h answered 1954h).
     virtual void PortTaken(int fossilPort) { (void)fossilPort; }
+    // Function 04h found no FOSSIL driver for the port index.
+    virtual void PortUnanswered(int fossilPort) { (void)fossilPort; }
+    // The program ended on a fatal run-time error (which its exit then drops unreported).
+    virtual void RunErrorRaised(std::uint16_t code) { (void)code; }
 };
 
 // Sees every interrupt 14h call with its result (tests keep a log of them).

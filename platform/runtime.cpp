@@ -17,6 +17,11 @@ struct ProgramHalt {
 
 bool Ending = false;
 
+// The host hears of every fatal error, also of those the exit hook's halt drops.
+void NoteRunError(std::uint16_t code) {
+    if (HostHooks* hooks = TheMachine().hooks) hooks->RunErrorRaised(code);
+}
+
 void ReportError(std::uint16_t code) {
     String text("Runtime error ");
     text.Append(UnsignedToText(code));
@@ -45,6 +50,7 @@ int RunProgram(void (*body)()) {
         body();
     } catch (const ProgramHalt& h) {
         end = h;
+        if (h.errorCode != 0) NoteRunError(h.errorCode);
     }
     Ending = true;
     while (ExitHook != nullptr) {
@@ -55,6 +61,7 @@ int RunProgram(void (*body)()) {
         } catch (const ProgramHalt& h) {
             // A halt from inside a hook starts the sequence again with its own code.
             end = h;
+            if (h.errorCode != 0) NoteRunError(h.errorCode);
         }
     }
     if (end.errorCode != 0) ReportError(end.errorCode);

@@ -60,8 +60,14 @@ inline std::string DosLines(std::initializer_list<std::string> lines) {
 class DoorProcess {
   public:
     enum class Wiring { Pipes, Terminal };
+    // Standard error: a pipe of its own, read by Errors(), or the caller's line itself (as
+    // under a board that hands the door one pseudo-terminal for all three).
+    enum class ErrorsTo { Pipe, Line };
 
-    DoorProcess(const DoorDirectory& dir, Wiring wiring, int rows = 25, int columns = 80) {
+    DoorProcess(const DoorDirectory& dir, Wiring wiring, int rows = 25, int columns = 80,
+                ErrorsTo errors = ErrorsTo::Pipe) {
+        int err[2] = {-1, -1};
+        if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
         if (wiring == Wiring::Pipes) {
             int in[2], out[2];
@@ -86,8 +92,7 @@ class DoorProcess {
             }
             dup2(childIn, STDIN_FILENO);
             dup2(childOut, STDOUT_FILENO);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
+            dup2(errors == ErrorsTo::Pipe ? err[1] : childOut, STDERR_FILENO);
             for (int fd = 3; fd < 256; ++fd) close(fd);
             signal(SIGPIPE, SIG_DFL);
             if (chdir(dir.Path().c_str()) != 0) _exit(126);
@@ -98,6 +103,8 @@ class DoorProcess {
             close(childIn);
             close(childOut);
         }
+        if (err[1] >= 0) close(err[1]);
+        errors_ = err[0];
         started_ = NowMs();
     }
     ~DoorProcess() {
@@ -109,6 +116,7 @@ class DoorProcess {
         if (output_ >= 0 && output_ != master_) close(output_);
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
+        if (errors_ >= 0) close(errors_);
     }
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
@@ -171,6 +179,16 @@ class DoorProcess {
     }
 
     const std::string& Output() const { return outputText_; }
+    // What the program wrote on its standard error; complete once it has ended.
+    const std::string& Errors() {
+        if (Ended()) {
+            char buf[4096];
+            ssize_t n;
+            while (errors_ >= 0 && (n = read(errors_, buf, sizeof buf)) > 0)
+                errorText_.append(buf, static_cast<std::size_t>(n));
+        }
+        return errorText_;
+    }
 
   private:
     // Reads what is there within timeoutMs; false when nothing came.
@@ -198,10 +216,12 @@ class DoorProcess {
     int output_ = -1;
     int master_ = -1;
     int slave_ = -1;
+    int errors_ = -1;
     bool exited_ = false;
     int status_ = 0;
     std::int64_t started_ = 0;
     std::string outputText_;
+    std::string errorText_;
 };
 
 // True when the program ended by returning exit code 0 (not by a signal).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "e2e_door.h"
+#include "e2e_terminal_view.h"
 
 namespace e2e {
 namespace {
@@ -97,8 +98,14 @@ TEST(EndToEndHangUp, TerminationInLocalModePutsTheTerminalBack) {
     EXPECT_TRUE(SameSettings(before, after));
     const std::string leave = "\x1b[0m\x1b[?25h\x1b[?1049l";
     const std::string& out = door.Output();
-    ASSERT_GE(out.size(), leave.size());
-    EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
+    const std::size_t left = out.rfind(leave);
+    ASSERT_NE(left, std::string::npos);
+    // The screen the door left stays readable in the terminal's own screen.
+    TerminalView last(25, 80);
+    last.Feed(out.substr(left + leave.size()));
+    EXPECT_NE(last.AllRows().find("Type (Q)uit or Press ENTER To Continue ->"), std::string::npos)
+        << last.AllRows();
+    EXPECT_TRUE(out.ends_with("\x1b[0m\r\n"));
 }
 
 // A caller who drops at the first of many menu pages: every later prompt answers Enter at

@@ -80,8 +80,15 @@ TEST(EndToEndTerminal, LocalRunPaintsTheScreenAndTakesKeysFromTheTerminal) {
     EXPECT_TRUE(CleanExit(door.Finish()));
     const std::string& out = door.Output();
     const std::string leave = "\x1b[0m\x1b[?25h\x1b[?1049l";
-    ASSERT_GE(out.size(), leave.size());
-    EXPECT_EQ(out.substr(out.size() - leave.size()), leave) << "colours, cursor, main screen back";
+    const std::size_t left = out.rfind(leave);
+    ASSERT_NE(left, std::string::npos) << "colours, cursor, main screen back";
+    // Then the last screen is written into the terminal's own screen, readable after the end.
+    TerminalView last(25, 80);
+    last.Feed(out.substr(left + leave.size()));
+    EXPECT_NE(last.AllRows().find("Mervano Registry Version 2.0"), std::string::npos)
+        << last.AllRows();
+    EXPECT_NE(last.AllRows().find(" NAME: JOHN DOE"), std::string::npos) << last.AllRows();
+    EXPECT_TRUE(out.ends_with("\x1b[0m\r\n"));
     termios after{};
     ASSERT_EQ(tcgetattr(door.TerminalFd(), &after), 0);
     EXPECT_TRUE(SameSettings(before, after));

@@ -11,6 +11,7 @@ constexpr std::size_t PendingLimit = 64 * 1024;
 void RedirectedConsole::ConsoleByte(ConsoleChannel channel, std::uint8_t ch) {
     (void)channel;
     if (!connected_) return;
+    wrote_ = true;
     pending_.push_back(ch);
     if (pending_.size() >= PendingLimit) Flush();
 }

@@ -18,10 +18,13 @@ class RedirectedConsole : public ConsoleSink {
     void Flush();
     // Standard output has become the caller's: nothing more goes to it from here.
     void Disconnect();
+    // Something of the program's went out on standard output while it was the console.
+    bool Wrote() const { return wrote_; }
 
   private:
     int fd_;
     bool connected_ = true;
+    bool wrote_ = false;
     std::vector<std::uint8_t> pending_;
 };
 

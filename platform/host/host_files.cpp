@@ -61,6 +61,17 @@ bool HostFileStore::Known(int handle) const {
 }
 
 int HostFileStore::Open(std::string_view name) {
+    const int handle = OpenFile(name);
+    if (watcher_ != nullptr) {
+        if (handle >= 0)
+            watcher_->Opened(name, handle);
+        else
+            watcher_->OpenFailed(name);
+    }
+    return handle;
+}
+
+int HostFileStore::OpenFile(std::string_view name) {
     if (name.size() >= sizeof found_) return -1;
     int* slot = nullptr;
     for (int& fd : open_)
@@ -98,6 +109,7 @@ int HostFileStore::Read(int handle, std::uint8_t* buffer, std::size_t count) {
 void HostFileStore::Close(int handle) {
     for (int& fd : open_)
         if (fd == handle && fd >= 0) {
+            if (watcher_ != nullptr) watcher_->Closed(fd);
             ::close(fd);
             fd = -1;
         }

@@ -8,6 +8,9 @@
 // A serial device on standard input/output has no FOSSIL driver: a 16550A sits at every
 // COM address with the device behind it, and the device becomes the caller's line when
 // the door's own UART driver opens one of them.
+// At the end the terminal is put back, the local screen's last picture is left readable
+// in it, and an end that is not a call ending as calls do leaves the sysop one line in the
+// system log, and on standard error when that is not the caller's line.
 #include "platform/host/host_machine.h"
 
 #include <poll.h>
@@ -16,9 +19,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "platform/host/host_clock.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_end_report.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_keyboard.h"
 #include "platform/host/host_modem_lines.h"
@@ -32,6 +37,7 @@
 #include "platform/hw/uart_preset.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "tools/common/sysop_log.h"
 
 namespace host {
 
@@ -45,10 +51,14 @@ class HostMachine : public HostHooks {
     HostMachine& operator=(const HostMachine&) = delete;
 
     int Run(void (*body)());
+    // The terminal back as it was, the last screen left in it, then the sysop's lines.
+    void Finish();
 
     void Flush() override;
     void Poll() override;
     void PortTaken(int fossilPort) override;
+    void PortUnanswered(int fossilPort) override { report_.PortUnanswered(fossilPort); }
+    void RunErrorRaised(std::uint16_t code) override { report_.RunErrorRaised(code); }
 
   private:
     void WaitForInput(int timeoutMs);
@@ -56,11 +66,16 @@ class HostMachine : public HostHooks {
     bool DelaysPassAtOnce();
     void FitSerialDevice(ModemLines& modem);
     void TakeLine();
+    bool ErrIsCallersLine() const;
+    void ReportEnd();
 
     int in_;
     int out_;
+    int err_;
+    std::string logSocket_;
     Machine machine_;
     HostClock clock_;
+    EndReport report_;
     HostFileStore files_;
     StdioLine line_;
     std::unique_ptr<DeviceModemLines> deviceModem_;
@@ -71,6 +86,7 @@ class HostMachine : public HostHooks {
     std::unique_ptr<TerminalScreen> screen_;      // local screen on the terminal
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
     bool lineMode_ = false;
+    bool finished_ = false;
 
     static constexpr int DeviceLookMs = 20;
 };
@@ -78,8 +94,11 @@ class HostMachine : public HostHooks {
 HostMachine::HostMachine(const HostWiring& wiring)
     : in_(wiring.inFd),
       out_(wiring.outFd),
+      err_(wiring.errFd),
+      logSocket_(wiring.logSocket),
       clock_([this](int timeoutMs) { WaitForInput(timeoutMs); },
              [this](int timeoutMs) { WaitForEnd(timeoutMs); }),
+      files_(&report_),
       line_(wiring.inFd, wiring.outFd) {
     const StdioWiring decided = DecideWiring(LookAtStdio(in_, out_, wiring.modem != nullptr));
     keys_ = std::make_unique<HostKeyboard>(in_, decided.terminalKeys
@@ -123,6 +142,7 @@ HostMachine::HostMachine(const HostWiring& wiring)
 }
 
 void HostMachine::FitSerialDevice(ModemLines& modem) {
+    report_.OnSerialDevice();
     device_ = std::make_unique<SerialDeviceLine>(in_, out_, modem);
     hw_ = std::make_unique<Hardware>();
     // The registers as the board software left them: its speed, 8N1, its DTR and RTS; the
@@ -142,12 +162,45 @@ void HostMachine::TakeLine() {
 }
 
 HostMachine::~HostMachine() {
-    if (screen_) screen_->Stop();
+    if (!finished_) {
+        if (screen_) screen_->Stop();
+        if (device_) {
+            device_->Flush();
+            device_->RestoreModemControl();
+        }
+        RestoreTerminal();
+    }
+}
+
+void HostMachine::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (screen_) screen_->Finish(machine_.screen);
     if (device_) {
         device_->Flush();
         device_->RestoreModemControl();
     }
     RestoreTerminal();
+    ReportEnd();
+}
+
+// Standard error is the caller's line when it is the same file as the line: under a board
+// all three are often one pseudo-terminal. A terminal the door painted its local screen on
+// is the sysop's, unless the drop file shows a board put the door there.
+bool HostMachine::ErrIsCallersLine() const {
+    if (err_ < 0) return true;
+    if (!tools::SameOpenFile(err_, in_) && !tools::SameOpenFile(err_, out_)) return false;
+    const bool localShown = (screen_ && screen_->Painting()) || (console_ && console_->Wrote());
+    return lineMode_ || !localShown || report_.BoardDropFile();
+}
+
+void HostMachine::ReportEnd() {
+    char dir[4096] = ".";
+    if (::getcwd(dir, sizeof dir) == nullptr) dir[0] = '\0';
+    const std::string here = dir;
+    const tools::SysopLog log("mervano", ErrIsCallersLine() ? -1 : err_, logSocket_);
+    for (const std::string& line : {report_.DropFileLine(here), report_.EndLine(here)})
+        if (!line.empty()) log.Write(tools::LogLevel::Error, line);
 }
 
 void HostMachine::WaitForInput(int timeoutMs) {
@@ -237,6 +290,7 @@ void HostMachine::PortTaken(int fossilPort) {
     (void)fossilPort;
     if (lineMode_) return;
     lineMode_ = true;
+    report_.LineTaken();
     keys_->Disconnect();
     if (console_) console_->Disconnect();
     machine_.console = nullptr;
@@ -267,6 +321,7 @@ int RunOnHost(const HostWiring& wiring, void (*body)()) {
     try {
         host::HostMachine machine(wiring);
         code = machine.Run(body);
+        machine.Finish();
     } catch (...) {
         // Not an end the run time knows: put the terminal back before it goes on.
         host::RestoreTerminal();

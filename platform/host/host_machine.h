@@ -2,6 +2,8 @@
 // standard input/output, and the files of the current directory.
 #pragma once
 
+#include <string>
+
 namespace host {
 class ModemLines;
 }
@@ -14,6 +16,10 @@ struct HostWiring {
     // serial device found there is driven through its own lines. Set, the descriptors are
     // taken as a serial device with these lines (a test stands a pseudo-terminal in).
     host::ModemLines* modem = nullptr;
+    // The sysop's line about an end that went wrong: standard error (-1: none; it is left
+    // out anyway when it is the caller's line) and the system log's socket.
+    int errFd = 2;
+    std::string logSocket = "/dev/log";
 };
 
 // Builds the host machine, runs the program on it and returns the exit code, with the

@@ -25,6 +25,29 @@ const char* ScreenPainter::LeaveSequence() {
     return "\x1b[0m\x1b[?25h\x1b[?1049l";
 }
 
+std::string ScreenPainter::AsText(const LocalScreen& screen) {
+    const auto blank = [&](int r, int c) {
+        return screen.CharAt(r, c) == ' ' || screen.CharAt(r, c) == 0;
+    };
+    int lastRow = -1;
+    for (int r = 0; r < LocalScreen::Rows; ++r)
+        for (int c = 0; c < LocalScreen::Columns; ++c)
+            if (!blank(r, c)) lastRow = r;
+    ScreenPainter colours;
+    std::string out;
+    for (int r = 0; r <= lastRow; ++r) {
+        int end = LocalScreen::Columns;
+        while (end > 0 && blank(r, end - 1)) --end;
+        for (int c = 0; c < end; ++c) {
+            colours.SetAttr(out, screen.AttrAt(r, c));
+            AppendCp437AsUtf8(out, screen.CharAt(r, c));
+        }
+        out.append("\x1b[0m\r\n");
+        colours.attr_ = -1;
+    }
+    return out;
+}
+
 void ScreenPainter::Resize(int rows, int columns) {
     rows_ = rows > 0 ? rows : LocalScreen::Rows;
     columns_ = columns > 0 ? columns : LocalScreen::Columns;

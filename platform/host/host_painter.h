@@ -19,6 +19,10 @@ class ScreenPainter {
     static const char* EnterSequence();
     static const char* LeaveSequence();
 
+    // The screen as lines of text for a terminal's ordinary screen, in its colours, each
+    // row without its trailing blanks, down to the last row that shows anything.
+    static std::string AsText(const LocalScreen& screen);
+
     // Sets the terminal's size; everything is painted afresh at the next Paint.
     void Resize(int rows, int columns);
 

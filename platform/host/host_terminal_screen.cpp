@@ -63,6 +63,14 @@ void TerminalScreen::Resized() {
     repaint_ = true;
 }
 
+void TerminalScreen::Finish(const LocalScreen& screen) {
+    const bool shown = started_ && !stopped_;
+    Stop();
+    if (!shown) return;
+    const std::string text = ScreenPainter::AsText(screen);
+    WriteAll(fd_, text.data(), text.size());
+}
+
 void TerminalScreen::Stop() {
     if (started_ && !stopped_) {
         const char* leave = ScreenPainter::LeaveSequence();

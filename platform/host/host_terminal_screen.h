@@ -23,6 +23,9 @@ class TerminalScreen {
     void Resized();
     // Stops painting and leaves the alternate screen.
     void Stop();
+    // The program has ended: leaves the alternate screen, then writes the screen's last
+    // picture into the terminal's own, so that it stays readable there.
+    void Finish(const LocalScreen& screen);
     bool Painting() const { return started_; }
 
     static constexpr std::int64_t RepaintMs = 200;
