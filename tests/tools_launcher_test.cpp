@@ -1,8 +1,16 @@
 // mervano-launch run as a board runs it, with a stand-in door that shows what it was given.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <thread>
+
+#include "tools/common/node_directory.h"
+#include "tools/launcher/caller_line.h"
 #include "tools_support.h"
 
 namespace toolstest {
@@ -11,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Launcher = MERVANO_LAUNCH_PATH;
+const std::string UnavailableLine = tools::UnavailableLine;
 
 std::string Door32(const std::string& commType, const std::string& handle) {
     return commType + "\r\n" + handle +
@@ -80,11 +89,135 @@ TEST_F(ToolsLauncher, UnusableDropFileStopsBeforeTheDoor) {
         const RunResult run =
             RunTool({Launcher, "--door-binary", standIn_.string(), drop.string(), door_.string()});
         EXPECT_NE(run.exitCode, 0);
-        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.out, UnavailableLine);
         EXPECT_EQ(run.err.rfind("mervano-launch: ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(door_ / "node3"));
     }
+}
+
+// What a hostile or broken board can put in the launcher's way. Each ends with one clear
+// line for the sysop and the caller's short line, or goes ahead without following the
+// trap; nothing outside the door directory is touched either way.
+TEST_F(ToolsLauncher, HostileBoardsCases) {
+    const fs::path outside = dir_.Path() / "outside";
+    const fs::path node3 = door_ / "node3";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string message;  // empty: the door starts
+    } cases[] = {
+        {"node directory a link to elsewhere",
+         [&] { fs::create_directory_symlink(outside, node3); }, "is a symbolic link"},
+        {"node directory a file", [&] { WriteFile(node3, "x"); }, "is not a directory"},
+        {"links in the node where DOOR.SYS and its temporary name go",
+         [&] {
+             fs::create_directories(node3);
+             fs::create_symlink(outside / "victim", node3 / ".DOOR.SYS.new");
+             fs::create_symlink(outside / "victim", node3 / "DOOR.SYS");
+             fs::create_symlink(outside / "precious", node3 / "MERVANO.CNF");
+         },
+         ""},
+        {"drop file a link to /dev/zero",
+         [&] {
+             fs::remove(board_ / "DOOR32.SYS");
+             fs::create_symlink("/dev/zero", board_ / "DOOR32.SYS");
+         },
+         "is a device: the board must write it as a plain file"},
+        {"drop file a FIFO nobody writes",
+         [&] {
+             fs::remove(board_ / "DOOR32.SYS");
+             ASSERT_EQ(mkfifo((board_ / "DOOR32.SYS").c_str(), 0600), 0);
+         },
+         "is a FIFO: the board must write it as a plain file"},
+        {"drop file of 100 KB",
+         [&] { WriteFile(board_ / "DOOR32.SYS", Door32("0", "0") + std::string(100000, 'x')); },
+         "is larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(board_);
+        fs::remove_all(outside);
+        fs::remove_all(node3);
+        fs::create_directories(board_);
+        fs::create_directories(outside);
+        WriteFile(outside / "precious", "precious");
+        WriteFile(board_ / "DOOR32.SYS", Door32("0", "0"));
+        c.make();
+        const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(),
+                                       (board_ / "DOOR32.SYS").string(), door_.string()});
+        if (c.message.empty()) {
+            EXPECT_EQ(run.exitCode, 7) << run.err;
+            EXPECT_FALSE(fs::is_symlink(node3 / "DOOR.SYS"));
+            EXPECT_NE(run.out.find("John Smith\r\n0\r\n"), std::string::npos) << run.out;
+        } else {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_EQ(run.out, UnavailableLine);
+            ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_EQ(run.err.rfind("mervano-launch: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"precious"});
+        EXPECT_EQ(ReadFile(outside / "precious"), "precious");
+    }
+}
+
+// Many callers sent to one node at once: each door starts when the one before it has
+// ended, and reads its own caller's DOOR.SYS.
+TEST_F(ToolsLauncher, LaunchesForOneNodeTakeTurns) {
+    const fs::path slow = dir_.Path() / "slow-door";
+    WriteScript(slow,
+                "read name < DOOR.SYS\nsleep 0.1\nread again < DOOR.SYS\n"
+                "echo \"$name|$again\"\n");
+    constexpr int Callers = 6;
+    std::vector<std::thread> launches;
+    std::vector<RunResult> runs(Callers);
+    for (int i = 0; i < Callers; ++i) {
+        const fs::path drop = dir_.Path() / ("board" + std::to_string(i)) / "DOOR.SYS";
+        fs::create_directories(drop.parent_path());
+        WriteFile(drop, "Caller " + std::to_string(i) + "\r\n1\r\n2400\r\n30\r\nGR\r\n2\r\n");
+        launches.emplace_back([&, i, drop] {
+            runs[static_cast<std::size_t>(i)] =
+                RunTool({Launcher, "--door-binary", slow.string(), drop.string(), door_.string()},
+                        -1, std::chrono::seconds(20));
+        });
+    }
+    for (std::thread& t : launches) t.join();
+    for (int i = 0; i < Callers; ++i) {
+        const RunResult& run = runs[static_cast<std::size_t>(i)];
+        const std::string name = "Caller " + std::to_string(i) + "\r";
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, name + "|" + name + "\n") << i;
+    }
+}
+
+// A caller still on the node: the next launch waits its turn a little, then is refused.
+TEST_F(ToolsLauncher, SecondLiveCallerOnANodeIsRefused) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("0", "0"));
+    const tools::NodeDirectory held = tools::NodeDirectory::ForNode(door_, 3);
+    const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(),
+                                   (board_ / "DOOR32.SYS").string(), door_.string()});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.out, UnavailableLine);
+    EXPECT_EQ(run.err, "mervano-launch: node directory " + (door_ / "node3").string() +
+                           " is in use by another caller's door: give each caller a node of "
+                           "its own\n");
+}
+
+TEST_F(ToolsLauncher, PrintedFieldsAreEscaped) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("2",
+                                            "\x9b"
+                                            "2J\x1b]0;x\x07"));
+    const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(),
+                                   (board_ / "DOOR32.SYS").string(), door_.string()});
+    EXPECT_EQ(run.err,
+              "mervano-launch: DOOR32.SYS line 2 (comm handle): \"\\x9b2J\\x1b]0;x\\x07\" is "
+              "not a number\n");
 }
 
 TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
@@ -108,17 +241,81 @@ TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
     EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
 }
 
-TEST_F(ToolsLauncher, HandleNotInheritedLeavesTheCallerOnStandardInputOutput) {
+// ENiGMA writes comm handle -1 for a caller on standard input/output; other boards may
+// name a handle of their own they never handed down.
+TEST_F(ToolsLauncher, HandleMinusOneOrNotInheritedLeavesTheCallerOnStandardInputOutput) {
+    struct Case {
+        const char* handle;
+        std::string err;
+    } cases[] = {
+        {"-1", ""},
+        {"250",
+         "mervano-launch: comm handle 250 of the drop file is not open here; the caller stays on "
+         "standard input/output\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        fs::create_directories(board_);
+        WriteFile(board_ / "DOOR32.SYS", Door32("2", c.handle));
+        const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(),
+                                       (board_ / "DOOR32.SYS").string(), door_.string()});
+        EXPECT_EQ(run.exitCode, 7);
+        EXPECT_EQ(run.out.rfind((door_ / "node3").string() + "\nJohn Smith\r\n1\r\n", 0), 0u)
+            << run.out;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// A board that listens for its door (ENiGMA's io: socket): the launcher connects and the
+// connection is the door's line, the bytes as they are.
+TEST_F(ToolsLauncher, ConnectMakesTheBoardsConnectionTheLine) {
+    const int board = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(board, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(board, 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(board, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::string port = std::to_string(ntohs(address.sin_port));
     fs::create_directories(board_);
-    WriteFile(board_ / "DOOR32.SYS", Door32("2", "250"));
-    const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(),
-                                   (board_ / "DOOR32.SYS").string(), door_.string()});
-    EXPECT_EQ(run.exitCode, 7);
-    EXPECT_EQ(run.out.rfind((door_ / "node3").string() + "\nJohn Smith\r\n1\r\n", 0), 0u)
-        << run.out;
-    EXPECT_EQ(run.err,
-              "mervano-launch: comm handle 250 is not open: Bad file descriptor; the caller stays "
-              "on standard input/output\n");
+    WriteFile(board_ / "DOOR32.SYS", Door32("2", "-1"));
+    const fs::path echo = dir_.Path() / "echo-door";
+    WriteScript(echo, "read line\necho \"door got $line\"\nhead -2 DOOR.SYS\n");
+    std::thread caller([&] {
+        const int line = accept4(board, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(line, 0);
+        ASSERT_EQ(write(line, "hello \xff\n", 9), 9);
+        std::string got;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(line, buffer, sizeof buffer)) > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        close(line);
+        EXPECT_EQ(got, "door got hello \xff\nJohn Smith\r\n1\r\n");
+    });
+    const RunResult run =
+        RunTool({Launcher, "--door-binary", echo.string(), "--connect", "127.0.0.1:" + port,
+                 (board_ / "DOOR32.SYS").string(), door_.string()});
+    caller.join();
+    close(board);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ToolsLauncher, ConnectToNoBoardSaysSo) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("2", "-1"));
+    for (const std::string& target : {std::string("127.0.0.1:1"), std::string("nowhere")}) {
+        SCOPED_TRACE(target);
+        const RunResult run = RunTool({Launcher, "--door-binary", standIn_.string(), "--connect",
+                                       target, (board_ / "DOOR32.SYS").string(), door_.string()});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(target), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -162,14 +162,15 @@ std::string EndReport::EndLine(const std::string& dir) const {
             const char* name = errorWhileReading_ == Kind::DoorSys ? "DOOR.SYS" : "DORINFO.DEF";
             std::string why;
             if (errorCode_ == 201)
-                why = "a number is out of range (the speed must be 0 to 65535, the port and "
-                      "the minutes -32768 to 32767)";
+                why =
+                    "a number is out of range (the speed must be 0 to 65535, the port and "
+                    "the minutes -32768 to 32767)";
             else if (errorCode_ == 106)
                 why = "line 11, the security level, is not a number";
             else
                 why = "it could not be read";
-            return std::string(name) + " in " + dir + " cannot be read by the door: " + why +
-                   " (" + error + ")";
+            return std::string(name) + " in " + dir + " cannot be read by the door: " + why + " (" +
+                   error + ")";
         }
         return "the door ended on " + error + " in " + dir;
     }

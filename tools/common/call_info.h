@@ -9,8 +9,11 @@ namespace tools {
 struct CallInfo {
     std::string callerName;
     bool local = false;
-    // DOOR32.SYS on a serial or telnet line: the descriptor the board left open for the caller.
+    // DOOR32.SYS on a serial or telnet line: the descriptor the board left open for the
+    // caller; -1 for none (the caller is on standard input/output).
     int commHandle = -1;
+    // DOOR32.SYS comm type 2: the line is a telnet connection.
+    bool telnet = false;
     long baudRate = 0;
     long minutesLeft = 0;
     bool ansi = true;

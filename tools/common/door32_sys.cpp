@@ -6,7 +6,9 @@ CallInfo ReadDoor32Sys(const DropLines& file, bool preferAlias) {
     file.Require(11);
     CallInfo call;
     const long commType = file.Number(1, "comm type", 0, 2);
-    const long handle = file.Number(2, "comm handle", 0, 1L << 30);
+    // -1: a board that cannot pass a socket (ENiGMA's) keeps the caller on standard
+    // input/output.
+    const long handle = file.Number(2, "comm handle", -1, 1L << 30);
     call.baudRate = file.Number(3, "baud rate", 0, 1L << 30);
     const std::string realName = file.Text(6);
     const std::string alias = file.Text(7);
@@ -17,6 +19,7 @@ CallInfo ReadDoor32Sys(const DropLines& file, bool preferAlias) {
     call.node = file.Number(11, "node number", 0, 65535);
 
     call.local = commType == 0;
+    call.telnet = commType == 2;
     if (!call.local) call.commHandle = static_cast<int>(handle);
     call.callerName = (preferAlias && !alias.empty()) || realName.empty() ? alias : realName;
     return call;

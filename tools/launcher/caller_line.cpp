@@ -1,30 +1,63 @@
 #include "tools/launcher/caller_line.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace tools {
+#include "tools/common/sysop_log.h"
 
-bool TakeCallerHandle(int handle, std::string& error) {
-    if (fcntl(handle, F_GETFD) < 0) {
-        error = "comm handle " + std::to_string(handle) + " is not open: " + std::strerror(errno);
-        return false;
+namespace tools {
+namespace {
+
+constexpr int UnavailableWaitMs = 2000;
+
+}  // namespace
+
+bool Inherited(int handle) {
+    return handle >= 0 && fcntl(handle, F_GETFD) >= 0;
+}
+
+bool PutOnStandardIo(CallerLine& line, std::string& error) {
+    for (const int fd : {line.in, line.out}) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    // The door waits in poll and takes a failed write for a lost carrier.
-    const int flags = fcntl(handle, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
-    for (const int target : {STDIN_FILENO, STDOUT_FILENO}) {
-        if (handle != target && dup2(handle, target) < 0) {
-            error =
-                "cannot move comm handle " + std::to_string(handle) + ": " + std::strerror(errno);
+    const int from[] = {line.in, line.out};
+    const int to[] = {STDIN_FILENO, STDOUT_FILENO};
+    for (int i = 0; i < 2; ++i) {
+        if (from[i] != to[i] && dup2(from[i], to[i]) < 0) {
+            error = "cannot put the caller's line on standard input/output: " +
+                    std::string(std::strerror(errno));
             return false;
         }
     }
-    if (handle > STDERR_FILENO) close(handle);
+    for (const int fd : from)
+        if (fd > STDERR_FILENO) close(fd);
+    line = CallerLine{};
     return true;
+}
+
+bool ErrorsReachCaller(const CallerLine& line) {
+    return SameOpenFile(STDERR_FILENO, line.in) || SameOpenFile(STDERR_FILENO, line.out);
+}
+
+void TellCallerUnavailable(const CallerLine& line) {
+    std::size_t done = 0;
+    const std::size_t size = sizeof UnavailableLine - 1;
+    while (done < size) {
+        pollfd pfd{line.out, POLLOUT, 0};
+        if (poll(&pfd, 1, UnavailableWaitMs) <= 0 || (pfd.revents & POLLOUT) == 0) return;
+        const ssize_t n =
+            send(line.out, UnavailableLine + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // Not a socket: a terminal or a pipe, written plainly (SIGPIPE is ignored).
+        const ssize_t written =
+            n < 0 && errno == ENOTSOCK ? write(line.out, UnavailableLine + done, size - done) : n;
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
 }
 
 }  // namespace tools

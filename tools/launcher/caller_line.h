@@ -1,12 +1,34 @@
-// Puts the caller's line on standard input/output before the door starts.
+// Where the caller is before the door starts, and what the launcher may say on that line.
 #pragma once
+
+#include <unistd.h>
 
 #include <string>
 
 namespace tools {
 
-// Moves the descriptor a board handed over (DOOR32.SYS) onto 0 and 1, in blocking mode.
-// False, with `error` set, when `handle` is not open in this process.
-bool TakeCallerHandle(int handle, std::string& error);
+// The descriptors the door gets as its standard input and output.
+struct CallerLine {
+    int in = STDIN_FILENO;
+    int out = STDOUT_FILENO;
+};
+
+// The one line a caller gets when the door cannot be started for them.
+inline constexpr char UnavailableLine[] = "This door is not available right now.\r\n";
+
+// Whether `handle` is open in this process: a board's DOOR32.SYS may name a handle it
+// never handed down (one of its own, or a socket only its own platform could pass).
+bool Inherited(int handle);
+
+// Puts the line on standard input/output, in blocking mode, so that the door waits in poll
+// and takes a failed write for a lost carrier. False, with `error` set, on failure.
+bool PutOnStandardIo(CallerLine& line, std::string& error);
+
+// Standard error is the caller's line too (one pseudo-terminal for all three, say):
+// nothing meant for the sysop may go there.
+bool ErrorsReachCaller(const CallerLine& line);
+
+// Sends UnavailableLine, waiting a moment at most for a line that takes nothing.
+void TellCallerUnavailable(const CallerLine& line);
 
 }  // namespace tools

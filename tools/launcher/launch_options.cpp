@@ -12,6 +12,18 @@ ParsedCommand ParseLaunchOptions(const std::vector<std::string>& args, LaunchOpt
                })
         .Flag("alias", "DOOR32.SYS: the caller's alias, not the real name",
               [&] { options.preferAlias = true; })
+        .Value("connect", "HOST:PORT",
+               "connect to a board that listens for its door (ENiGMA's io: socket) and make "
+               "that connection the caller's line",
+               [&](const std::string& value) {
+                   options.connect = value;
+                   return std::string();
+               })
+        .Value("syslog-socket", "PATH", "where the system log listens (default /dev/log)",
+               [&](const std::string& value) {
+                   options.syslogSocket = value;
+                   return std::string();
+               })
         .Operands(2, 3, "expected a drop file, the door directory and optionally a node directory");
     ParsedCommand parsed = line.Parse(args);
     if (parsed.action == CommandAction::Run) {

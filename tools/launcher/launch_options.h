@@ -15,6 +15,10 @@ struct LaunchOptions {
     std::filesystem::path workDir;     // empty: <doorDir>/node<N>
     std::filesystem::path doorBinary;  // empty: mervano beside the launcher
     bool preferAlias = false;
+    // HOST:PORT of a board that listens for its door; empty: none.
+    std::string connect;
+    // Where the system log listens.
+    std::string syslogSocket = "/dev/log";
 };
 
 // Fills `options` from the command line (without the program's name) when it is a run.

@@ -1,4 +1,7 @@
 // mervano-launch: starts the door for one call from the drop file a Linux board wrote.
+// Whatever stops it leaves the sysop one line (system log, and standard error when that is
+// not the caller's line) and the caller one line saying the door is not available.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,75 +14,120 @@
 #include "tools/common/node_directory.h"
 #include "tools/common/program_path.h"
 #include "tools/common/sysop_log.h"
+#include "tools/launcher/board_connection.h"
 #include "tools/launcher/caller_line.h"
 #include "tools/launcher/launch_options.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int BadCall = 2;
 constexpr int CannotStart = 127;
 
-const tools::SysopLog& Log() {
-    static const tools::SysopLog Log("mervano-launch", STDERR_FILENO);
-    return Log;
-}
+class Launch {
+  public:
+    explicit Launch(const tools::LaunchOptions& options)
+        : options_(options), log_("mervano-launch", STDERR_FILENO, options.syslogSocket) {}
 
-int Fail(int code, const std::string& message) {
-    Log().Write(tools::LogLevel::Error, message);
-    return code;
-}
+    int Run();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    tools::LaunchOptions launch;
-    const tools::ParsedCommand command = tools::ParseLaunchOptions({argv + 1, argv + argc}, launch);
-    if (command.action == tools::CommandAction::Error) {
-        Fail(BadCall, command.text);
-        std::cerr << command.usage << std::endl;
-        return BadCall;
+  private:
+    // The caller's line is where it now is: standard error is the sysop's only if it is not
+    // that line.
+    void LineSettled() { log_.SetErrFd(tools::ErrorsReachCaller(line_) ? -1 : STDERR_FILENO); }
+    int Fail(int code, const std::string& message) {
+        log_.Write(tools::LogLevel::Error, message);
+        tools::TellCallerUnavailable(line_);
+        return code;
     }
-    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
-    std::string error;
+
+    const tools::LaunchOptions& options_;
+    tools::SysopLog log_;
+    tools::CallerLine line_;
+};
+
+int Launch::Run() {
+    if (!options_.connect.empty()) {
+        std::string error;
+        const int board = tools::ConnectToBoard(options_.connect, error);
+        if (board < 0) {
+            // No line to the caller: the board shows its own end of the call.
+            LineSettled();
+            log_.Write(tools::LogLevel::Error, error);
+            return CannotStart;
+        }
+        line_ = tools::CallerLine{board, board};
+    }
+    LineSettled();
 
     tools::CallInfo call;
     try {
-        call = tools::ReadDropFile(launch.dropFile, launch.preferAlias);
+        call = tools::ReadDropFile(options_.dropFile, options_.preferAlias);
     } catch (const tools::DropFileError& fault) {
         return Fail(BadCall, fault.what());
     }
-    std::error_code status;
-    if (!fs::is_directory(launch.doorDir, status)) {
-        return Fail(BadCall, "door directory " + launch.doorDir.string() + " not found");
+    if (options_.connect.empty() && call.commHandle >= 0) {
+        if (tools::Inherited(call.commHandle)) {
+            line_ = tools::CallerLine{call.commHandle, call.commHandle};
+            LineSettled();
+        } else {
+            // A board that could not hand its socket down leaves the caller on stdio.
+            log_.Write(tools::LogLevel::Notice,
+                       "comm handle " + std::to_string(call.commHandle) +
+                           " of the drop file is not open here; the caller stays on standard "
+                           "input/output");
+        }
     }
-    const fs::path door = launch.doorBinary.empty() ? tools::BesideThisProgram("mervano")
-                                                    : fs::absolute(launch.doorBinary);
+
+    std::error_code status;
+    if (!fs::is_directory(options_.doorDir, status)) {
+        return Fail(BadCall, "door directory " + options_.doorDir.string() + " not found");
+    }
+    const fs::path door = options_.doorBinary.empty() ? tools::BesideThisProgram("mervano")
+                                                      : fs::absolute(options_.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         return Fail(CannotStart, "door program " + door.string() + ": " + std::strerror(errno));
     }
     std::optional<tools::NodeDirectory> node;
     try {
-        node = launch.workDir.empty() ? tools::NodeDirectory::ForNode(launch.doorDir, call.node)
-                                      : tools::NodeDirectory::At(launch.workDir);
-        node->LinkDoorFiles(launch.doorDir);
+        node = options_.workDir.empty() ? tools::NodeDirectory::ForNode(options_.doorDir, call.node)
+                                        : tools::NodeDirectory::At(options_.workDir);
+        node->LinkDoorFiles(options_.doorDir);
         tools::WriteDoorSys(*node, call);
     } catch (const tools::NodeDirectoryError& fault) {
         return Fail(CannotStart, fault.what());
-    }
-    // A handle this process did not inherit leaves the caller where the board put them.
-    if (call.commHandle >= 0 && !tools::TakeCallerHandle(call.commHandle, error)) {
-        Log().Write(tools::LogLevel::Warning,
-                    error + "; the caller stays on standard input/output");
     }
     if (fchdir(node->Fd()) != 0) {
         return Fail(CannotStart,
                     "cannot enter " + node->Path().string() + ": " + std::strerror(errno));
     }
+    std::string error;
+    if (!tools::PutOnStandardIo(line_, error)) return Fail(CannotStart, error);
     // The lock on the node lasts as long as the door runs.
     node->HoldAcrossExec();
     char name[] = "mervano";
     char* const doorArgs[] = {name, nullptr};
     execv(door.c_str(), doorArgs);
     return Fail(CannotStart, "cannot start " + door.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A caller gone shows as a failed write, never as the end of the launcher.
+    signal(SIGPIPE, SIG_IGN);
+    tools::LaunchOptions options;
+    const tools::ParsedCommand command =
+        tools::ParseLaunchOptions({argv + 1, argv + argc}, options);
+    if (command.action == tools::CommandAction::Error) {
+        tools::SysopLog log("mervano-launch", STDERR_FILENO, options.syslogSocket);
+        if (tools::ErrorsReachCaller(tools::CallerLine{})) log.SetErrFd(-1);
+        log.Write(tools::LogLevel::Error, command.text);
+        if (log.ErrFd() >= 0) std::cerr << command.usage << std::endl;
+        tools::TellCallerUnavailable(tools::CallerLine{});
+        return BadCall;
+    }
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    return Launch(options).Run();
 }
