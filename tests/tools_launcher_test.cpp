@@ -241,14 +241,15 @@ TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
     EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
 }
 
-// ENiGMA writes comm handle -1 for a caller on standard input/output; other boards may
-// name a handle of their own they never handed down.
+// ENiGMA writes comm handle -1 for a caller on standard input/output and Mystic on Unix 1,
+// standard output itself; other boards may name a handle they never handed down.
 TEST_F(ToolsLauncher, HandleMinusOneOrNotInheritedLeavesTheCallerOnStandardInputOutput) {
     struct Case {
         const char* handle;
         std::string err;
     } cases[] = {
         {"-1", ""},
+        {"1", ""},
         {"250",
          "mervano-launch: comm handle 250 of the drop file is not open here; the caller stays on "
          "standard input/output\n"},

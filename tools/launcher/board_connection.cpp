@@ -31,8 +31,7 @@ bool SplitHostPort(const std::string& hostPort, std::string& host, std::string& 
 
 // One address: the connected socket, or -1 with errno set.
 int ConnectOne(const addrinfo& address) {
-    const int fd =
-        socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     if (connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
         const int error = errno;

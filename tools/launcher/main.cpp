@@ -67,7 +67,8 @@ int Launch::Run() {
     } catch (const tools::DropFileError& fault) {
         return Fail(BadCall, fault.what());
     }
-    if (options_.connect.empty() && call.commHandle >= 0) {
+    // Handles 0 to 2 are standard input/output itself (Mystic on Unix writes 1).
+    if (options_.connect.empty() && call.commHandle > STDERR_FILENO) {
         if (tools::Inherited(call.commHandle)) {
             line_ = tools::CallerLine{call.commHandle, call.commHandle};
             LineSettled();
