@@ -173,7 +173,8 @@ TEST(Menus, PagesAboveNinetyNineKeepTheirOwnFileNames) {
     const std::vector<std::string> reported =
         NumberedTexts(s.Output(), "MENU", ".ASC Non-existent");
     ASSERT_EQ(reported.size(), 101u);
-    for (int page = 1; page <= 101; ++page) EXPECT_EQ(reported[page - 1], std::to_string(page));
+    for (std::size_t page = 1; page <= 101; ++page)
+        EXPECT_EQ(reported[page - 1], std::to_string(page));
     // Each missing page costs its 3-second wait.
     EXPECT_GE(s.m.ElapsedSinceStart(), 101 * 3000);
 }

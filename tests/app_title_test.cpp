@@ -91,7 +91,7 @@ TEST(TitleScreen, AnsiSessionIsExact) {
     const std::vector<std::string> banner = ReceivedBanner(s.Output(), AnsiClear);
     ASSERT_EQ(banner.size(), 5u);
     const std::size_t lengths[] = {81, 59, 65, 85, 65};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(banner[i].size(), lengths[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(banner[i].size(), lengths[i]) << "line " << i + 1;
 }
 
 TEST(TitleScreen, CountLineShowsTheListingCount) {

@@ -236,7 +236,8 @@ TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
     std::string line;
     char buffer[256];
     ssize_t n;
-    while ((n = read(pair[0], buffer, sizeof buffer)) > 0) line.append(buffer, n);
+    while ((n = read(pair[0], buffer, sizeof buffer)) > 0)
+        line.append(buffer, static_cast<std::size_t>(n));
     close(pair[0]);
     EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
 }

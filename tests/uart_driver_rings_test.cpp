@@ -91,7 +91,7 @@ TEST_P(Rings, FullTransmitRingWaitsForTheHandlerAndLosesNothing) {
     for (char c : queued) QueueTxByte(static_cast<std::uint8_t>(c));
     EXPECT_EQ(PortState.TxCount, 2048);
     EXPECT_EQ(line_->output, "");
-    PortOut(0x21, PortIn(0x21) & ~0x10);
+    PortOut(0x21, static_cast<std::uint8_t>(PortIn(0x21) & ~0x10));
 
     QueueTxByte('!');
     // It went into slot 1 only once the handler had sent the byte that slot held.

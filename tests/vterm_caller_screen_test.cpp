@@ -239,8 +239,9 @@ TEST(CallerScreen, VtStyleTerminalShowsEachMenuPageFromTheTop) {
             continue;
         }
         for (int row = 1; row <= 19; ++row) {
-            EXPECT_EQ(t.Text(row + 1, 1, 80), page[static_cast<std::size_t>(row - 1)] +
-                                                  std::string(80 - page[row - 1].size(), ' '))
+            EXPECT_EQ(t.Text(row + 1, 1, 80),
+                      page[static_cast<std::size_t>(row - 1)] +
+                          std::string(80 - page[static_cast<std::size_t>(row - 1)].size(), ' '))
                 << row;
         }
         EXPECT_EQ(t.RowWith("Time Remaining"), 22);

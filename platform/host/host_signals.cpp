@@ -46,7 +46,7 @@ void Install(int index, int sig, void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal must end a sleep in poll at once.
-    action.sa_flags = handler == OnFault ? SA_RESETHAND : 0;
+    action.sa_flags = handler == OnFault ? static_cast<int>(SA_RESETHAND) : 0;
     ::sigaction(sig, &action, &Previous[index]);
 }
 
