@@ -172,10 +172,10 @@ TEST_F(ToolsLauncher, LaunchesForOneNodeTakeTurns) {
     WriteScript(slow,
                 "read name < DOOR.SYS\nsleep 0.1\nread again < DOOR.SYS\n"
                 "echo \"$name|$again\"\n");
-    constexpr int Callers = 6;
+    constexpr int callers = 6;
     std::vector<std::thread> launches;
-    std::vector<RunResult> runs(Callers);
-    for (int i = 0; i < Callers; ++i) {
+    std::vector<RunResult> runs(callers);
+    for (int i = 0; i < callers; ++i) {
         const fs::path drop = dir_.Path() / ("board" + std::to_string(i)) / "DOOR.SYS";
         fs::create_directories(drop.parent_path());
         WriteFile(drop, "Caller " + std::to_string(i) + "\r\n1\r\n2400\r\n30\r\nGR\r\n2\r\n");
@@ -186,7 +186,7 @@ TEST_F(ToolsLauncher, LaunchesForOneNodeTakeTurns) {
         });
     }
     for (std::thread& t : launches) t.join();
-    for (int i = 0; i < Callers; ++i) {
+    for (int i = 0; i < callers; ++i) {
         const RunResult& run = runs[static_cast<std::size_t>(i)];
         const std::string name = "Caller " + std::to_string(i) + "\r";
         EXPECT_EQ(run.exitCode, 0) << run.err;
