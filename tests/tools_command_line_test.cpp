@@ -103,6 +103,7 @@ TEST(ToolsCommandLine, EveryProgramAnswersHelpAndVersion) {
         {MERVANO_TELNETD_PATH, "mervano-telnetd"},
         {MERVANO_CHECK_PATH, "mervano-check"},
         {MERVANO_BUILD_PATH, "mervano-build"},
+        {MERVANO_NEWDOOR_PATH, "mervano-newdoor"},
     };
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);
