@@ -50,7 +50,7 @@ std::string NextSteps(const fs::path& door, const fs::path& sample, int files) {
            "  4. Have the board run, for each caller:  mervano-launch DROPFILE " +
            dir +
            "\n"
-           "     (man mervano-launch shows it for each board software).\n";
+           "     (man mervano-launch has each board's setup).\n";
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         tools::BesideThisProgram(MERVANO_SAMPLE_FROM_BINDIR).lexically_normal();
     fs::path sample;
     tools::CommandLine line("mervano-newdoor", "<door-directory>",
-                            "Makes a door directory for the door from its sample.");
+                            "Makes a new door directory from the sample that comes with the door.");
     line.Value("sample", "DIR",
                "copy this directory (default: " + tools::Escaped(installed.string()) + ")",
                [&](const std::string& value) {
