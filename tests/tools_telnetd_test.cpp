@@ -397,6 +397,63 @@ TEST_F(ToolsTelnetd, AHangUpDropsTheKeysTheDoorHasNotTaken) {
     EXPECT_LT(reached, 64 * 1024) << "of " << flooded << " flooded; " << end;
 }
 
+TEST_F(ToolsTelnetd, TheDoorHasItsLineAndNothingElseOfTheGateways) {
+    const fs::path listFds = dir_.Path() / "list-fds";
+    WriteScript(listFds, "echo fds: $(ls /proc/self/fd)\nexec cat\n");
+    StartServer(With(Plain, {"--nodes", "3", "--per-address", "3"}), listFds.string());
+    TelnetClient first;
+    TelnetClient second;
+    ASSERT_TRUE(first.Connect(port_));
+    ASSERT_TRUE(first.WaitFor("fds: ", 5s));
+    ASSERT_TRUE(second.Connect(port_));
+    // Standard input/output (the line), standard error, and the one ls opens to list them.
+    EXPECT_TRUE(second.WaitFor("fds: 0 1 2 3\n", 5s)) << second.data;
+}
+
+TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
+    const fs::path logFile = dir_.Path() / "gateway.log";
+    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--port", "0", "--node-dir",
+                                     nodes_.string(), "--door-binary", showDrop_.string(),
+                                     "--log", logFile.string(), door_.string()};
+    args.insert(args.end() - 1, Plain.begin(), Plain.end());
+    server_ = std::make_unique<Child>(args);
+    const auto deadline = Clock::now() + 5s;
+    while (ReadFile(logFile).find("listening on") == std::string::npos && Clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string first = ReadFile(logFile);
+    ASSERT_NE(first.find(" port "), std::string::npos) << first;
+    port_ = static_cast<std::uint16_t>(std::stoi(first.substr(first.rfind(" port ") + 6)));
+    // Rotated away, then SIGHUP: the next lines go to a new file of the same name.
+    fs::rename(logFile, dir_.Path() / "gateway.log.1");
+    kill(server_->Pid(), SIGHUP);
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port_));
+    ASSERT_TRUE(client.WaitFor("Guest\r\n", 5s));
+    const auto logged = Clock::now() + 5s;
+    while (ReadFile(logFile).find("call node=1") == std::string::npos && Clock::now() < logged) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string reopened = ReadFile(logFile);
+    EXPECT_NE(reopened.find("log reopened"), std::string::npos) << reopened;
+    EXPECT_NE(reopened.find("call node=1 peer=127.0.0.1:"), std::string::npos) << reopened;
+    EXPECT_EQ(ReadFile(dir_.Path() / "gateway.log.1").find("call node="), std::string::npos);
+}
+
+TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    // The nodes are made by the user the gateway becomes.
+    fs::create_directories(nodes_);
+    fs::permissions(dir_.Path(), fs::perms::all);
+    fs::permissions(nodes_, fs::perms::all);
+    fs::permissions(showDrop_, fs::perms::all);
+    StartServer(With(Plain, {"--user", "nobody"}));
+    EXPECT_NE(ReadFile("/proc/" + std::to_string(server_->Pid()) + "/status").find("Uid:\t65534"),
+              std::string::npos);
+    auto caller = CallIn();
+    EXPECT_NE(caller->data.find("Guest\r\n1\r\n"), std::string::npos) << caller->data;
+}
+
 // Callers as an attacker would be. For each: what it does, what must follow; and in every
 // case another caller is still served and the gateway's memory stays bounded.
 TEST_F(ToolsTelnetd, HostileCallersAreBounded) {

@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
         return BadUsage;
     }
 
+    // From here on a signal waits for the loop (SIGHUP and SIGTERM included).
+    const int signals = SignalDescriptor();
+
     // The connection (inetd) or the listening sockets, while we may still be root.
     bool stderrWasTheCaller = false;
     int inetdConnection = -1;
@@ -169,7 +172,6 @@ int main(int argc, char** argv) {
     settings.perAddress = static_cast<int>(options.perAddress);
     const tools::TelnetSettings telnet{true, true, true};
 
-    const int signals = SignalDescriptor();
     tools::EventLoop loop;
     tools::Gateway gateway(loop, settings, log);
     std::optional<tools::TelnetAcceptor> acceptor;
