@@ -64,19 +64,6 @@ int TakeInetdConnection(bool& stderrWasTheCaller) {
     return connection;
 }
 
-tools::CallSettings CallSettingsFrom(const tools::TelnetdOptions& options, const fs::path& door) {
-    tools::CallSettings call;
-    call.doorDir = fs::absolute(options.doorDir);
-    call.doorBinary = door;
-    call.askName = options.askName;
-    call.ansi = options.ansi;
-    call.charset = options.charset;
-    call.minutes = options.minutes;
-    call.loginLimit = options.loginLimit;
-    call.stallLimit = options.stallLimit;
-    return call;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,16 +79,16 @@ int main(int argc, char** argv) {
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     const tools::TelnetdOptions& options = parsed;
-    const fs::path door = options.doorBinary.empty() ? tools::BesideThisProgram("mervano")
-                                                     : fs::absolute(options.doorBinary);
+    const fs::path door = options.call.doorBinary.empty() ? tools::BesideThisProgram("mervano")
+                                                          : fs::absolute(options.call.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         log.Fault("door program " + door.string() + ": " + std::strerror(errno) +
                   "; give its path with --door-binary");
         return BadUsage;
     }
     std::error_code status;
-    if (!fs::is_directory(options.doorDir, status)) {
-        log.Fault("door directory " + options.doorDir.string() + " not found");
+    if (!fs::is_directory(options.call.doorDir, status)) {
+        log.Fault("door directory " + options.call.doorDir.string() + " not found");
         return BadUsage;
     }
 
@@ -159,9 +146,12 @@ int main(int argc, char** argv) {
     }
 
     tools::GatewaySettings settings;
-    settings.call = CallSettingsFrom(options, door);
+    settings.call = options.call;
+    settings.call.doorDir = fs::absolute(options.call.doorDir);
+    settings.call.doorBinary = door;
     settings.call.doorErrFd = target == Target::StandardError ? STDERR_FILENO : -1;
-    settings.nodeRoot = fs::absolute(options.nodeRoot.empty() ? options.doorDir : options.nodeRoot);
+    settings.nodeRoot =
+        fs::absolute(options.nodeRoot.empty() ? options.call.doorDir : options.nodeRoot);
     if (!fs::is_directory(settings.nodeRoot, status) &&
         !fs::create_directories(settings.nodeRoot, status)) {
         log.Fault("cannot make the node directory " + settings.nodeRoot.string() + ": " +

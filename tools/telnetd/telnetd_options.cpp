@@ -1,5 +1,7 @@
 #include "tools/telnetd/telnetd_options.h"
 
+#include <utility>
+
 namespace tools {
 
 namespace {
@@ -24,6 +26,23 @@ OptionTaker Seconds(const std::string& name, std::chrono::seconds& field) {
         }
         field = std::chrono::seconds(number);
         return std::string();
+    };
+}
+
+// A taker for one of a few words, each standing for a value.
+template <typename Choice>
+OptionTaker OneOf(const std::string& name, std::vector<std::pair<std::string, Choice>> words,
+                  Choice& field) {
+    return [name, words = std::move(words), &field](const std::string& value) {
+        std::string listed;
+        for (const auto& [word, choice] : words) {
+            if (word == value) {
+                field = choice;
+                return std::string();
+            }
+            listed += (listed.empty() ? "" : &word == &words.back().first ? " or " : ", ") + word;
+        }
+        return "--" + name + " takes " + listed;
     };
 }
 
@@ -56,38 +75,32 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Value("per-address", "N", "callers at once from one address (default 2)",
                Number("per-address", 1, 999, options.perAddress))
         .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
-              [&] { options.askName = true; })
-        .Value("ansi", "yes|no|detect",
-               "ANSI for callers (default detect: by a cursor position report)",
-               [&](const std::string& value) {
-                   if (value == "yes") options.ansi = AnsiChoice::Yes;
-                   if (value == "no") options.ansi = AnsiChoice::No;
-                   if (value == "detect") options.ansi = AnsiChoice::Detect;
-                   return value == "yes" || value == "no" || value == "detect"
-                              ? std::string()
-                              : std::string("--ansi takes yes, no or detect");
-               })
+              [&] { options.call.askName = true; })
+        .Value(
+            "ansi", "yes|no|detect",
+            "ANSI for callers (default detect: by a cursor position report)",
+            OneOf<AnsiChoice>(
+                "ansi",
+                {{"yes", AnsiChoice::Yes}, {"no", AnsiChoice::No}, {"detect", AnsiChoice::Detect}},
+                options.call.ansi))
         .Value("charset", "auto|cp437|utf8",
                "the callers' character set (default auto: from the terminal type)",
-               [&](const std::string& value) {
-                   if (value == "auto") options.charset = CharsetChoice::Auto;
-                   if (value == "cp437") options.charset = CharsetChoice::Cp437;
-                   if (value == "utf8") options.charset = CharsetChoice::Utf8;
-                   return value == "auto" || value == "cp437" || value == "utf8"
-                              ? std::string()
-                              : std::string("--charset takes auto, cp437 or utf8");
-               })
+               OneOf<CharsetChoice>("charset",
+                                    {{"auto", CharsetChoice::Auto},
+                                     {"cp437", CharsetChoice::Cp437},
+                                     {"utf8", CharsetChoice::Utf8}},
+                                    options.call.charset))
         .Value("minutes", "N", "each caller's time in the door (default 60)",
-               Number("minutes", 1, 9999, options.minutes))
+               Number("minutes", 1, 9999, options.call.minutes))
         .Value("node-dir", "DIR", "where node1, node2 ... are made (default: the door directory)",
                Text("node-dir", options.nodeRoot))
         .Value("door-binary", "PATH", "the door program (default: mervano beside this one)",
-               Text("door-binary", options.doorBinary))
+               Text("door-binary", options.call.doorBinary))
         .Value("login-limit", "SECONDS", "time a caller has to log in (default 120)",
-               Seconds("login-limit", options.loginLimit))
+               Seconds("login-limit", options.call.loginLimit))
         .Value("stall-limit", "SECONDS",
                "a caller who takes nothing sent for this long is hung up (default 60)",
-               Seconds("stall-limit", options.stallLimit))
+               Seconds("stall-limit", options.call.stallLimit))
         .Value("user", "NAME", "run as this user once the ports are bound",
                Text("user", options.user))
         .Flag("inetd", "serve the one connection on standard input/output (inetd, systemd)",
@@ -108,7 +121,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         return parsed;
     }
     options.port = static_cast<std::uint16_t>(port);
-    options.doorDir = parsed.operands[0];
+    options.call.doorDir = parsed.operands[0];
     return parsed;
 }
 

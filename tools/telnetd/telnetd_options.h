@@ -15,22 +15,16 @@ namespace tools {
 struct TelnetdOptions {
     std::vector<std::string> listen;  // empty: 127.0.0.1
     std::uint16_t port = 2323;
-    std::filesystem::path doorDir;
-    std::filesystem::path doorBinary;  // empty: mervano beside the gateway
-    std::filesystem::path nodeRoot;    // empty: the door directory
+    std::filesystem::path nodeRoot;  // empty: the door directory
     long nodes = 4;
     long perAddress = 2;
-    bool askName = false;
-    AnsiChoice ansi = AnsiChoice::Detect;
-    CharsetChoice charset = CharsetChoice::Auto;
-    long minutes = 60;
-    std::chrono::seconds loginLimit{120};
-    std::chrono::seconds stallLimit{60};
     std::string user;  // empty: stay who we are
     bool inetd = false;
     std::filesystem::path logFile;
     bool syslog = false;
     long sessions = 0;  // 0: until stopped
+    // What each call is given; doorBinary empty: mervano beside the gateway.
+    CallSettings call;
 };
 
 // Fills `options` from the command line (without the program's name) when it is a run.
