@@ -481,6 +481,12 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
              Flood(caller.Socket(), std::string(4096, 'x'), 6s);
              EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
          }},
+        {"Enter at the name prompt, never reading",
+         {"--ask-name", "--stall-limit", "2"},
+         [&](TelnetClient& caller) {
+             Flood(caller.Socket(), std::string(4096, '\r'), 6s);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
+         }},
         {"100 KB subnegotiation",
          {},
          [&](TelnetClient& caller) {

@@ -146,6 +146,7 @@ void Call::OnCallerInput() {
 }
 
 void Call::OnCallerRoom() {
+    if (stage_ == Stage::AskingName) TakeName();
     if (stage_ == Stage::InDoor || stage_ == Stage::Ending) UpdateDoorWatch();
 }
 
@@ -164,7 +165,12 @@ void Call::OnCallerGone() {
 
 void Call::TakeName() {
     scratch_.clear();
-    while (stage_ == Stage::AskingName && link_->Receive(scratch_, Chunk) > 0) {
+    // Keys are taken only as far as their echo has room: an Enter on an empty line costs the
+    // most (the question again), and a caller who types without reading is not read either.
+    const auto room = [this] {
+        return std::min(Chunk, link_->OutputRoom() / (2 + NamePrompt::Question.size()));
+    };
+    while (stage_ == Stage::AskingName && room() > 0 && link_->Receive(scratch_, room()) > 0) {
         std::string keys;
         DecodeInto(scratch_, keys);
         scratch_.clear();

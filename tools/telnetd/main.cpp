@@ -79,6 +79,17 @@ int main(int argc, char** argv) {
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     const tools::TelnetdOptions& options = parsed;
+    // Under inetd the connection comes first: a fault must not reach the caller.
+    bool stderrWasTheCaller = false;
+    int inetdConnection = -1;
+    if (options.inetd) {
+        inetdConnection = TakeInetdConnection(stderrWasTheCaller);
+        if (stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System, {}, error);
+        if (inetdConnection < 0) {
+            log.Fault("--inetd: standard input is not a connection");
+            return BadUsage;
+        }
+    }
     const fs::path door = options.call.doorBinary.empty() ? tools::BesideThisProgram("mervano")
                                                           : fs::absolute(options.call.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
@@ -95,17 +106,9 @@ int main(int argc, char** argv) {
     // From here on a signal waits for the loop (SIGHUP and SIGTERM included).
     const int signals = SignalDescriptor();
 
-    // The connection (inetd) or the listening sockets, while we may still be root.
-    bool stderrWasTheCaller = false;
-    int inetdConnection = -1;
+    // The listening sockets, while we may still be root.
     std::vector<tools::ListeningSocket> sockets;
-    if (options.inetd) {
-        inetdConnection = TakeInetdConnection(stderrWasTheCaller);
-        if (inetdConnection < 0) {
-            log.Fault("--inetd: standard input is not a connection");
-            return BadUsage;
-        }
-    } else {
+    if (!options.inetd) {
         try {
             const std::vector<std::string> listen =
                 options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
