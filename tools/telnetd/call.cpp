@@ -84,12 +84,12 @@ void Call::Start() {
     link_->SetListener(this);
     log_.Event("call " + Describe());
     if (settings_.ansi == AnsiChoice::Detect) link_->Send(CursorReportScanner::Request);
+    WatchForStall();
     probeTimer_.After(ProbeWindow, [this] { EndProbe(); });
     loginTimer_.After(settings_.loginLimit, [this] {
         End(CallEnd::Limit);
         link_->Close(GoodbyeLinger);
     });
-    ScheduleStallCheck();
     MaybeEndProbe();
 }
 
@@ -123,6 +123,8 @@ void Call::EndProbe() {
 }
 
 void Call::OnCallerInput() {
+    // Answers to the caller's telnet negotiation may be waiting for it too.
+    WatchForStall();
     switch (stage_) {
         case Stage::Probing:
             // Only the terminal's answer counts; keys typed before the first prompt are dropped.
@@ -237,6 +239,7 @@ void Call::SendText(std::string_view cp437) {
     } else {
         link_->Send(cp437);
     }
+    WatchForStall();
 }
 
 void Call::PumpToDoor() {
@@ -369,12 +372,23 @@ void Call::Shutdown() {
 }
 
 // A connection that holds bytes for the caller and has taken none of them for the stall
-// limit is treated as a hang-up: a caller who never reads cannot hold a node or a door.
+// limit is treated as a hang-up: a caller who never reads cannot hold a node or a door. It is
+// watched only while bytes wait for it, so that idle callers cost no wakeups.
+void Call::WatchForStall() {
+    if (stallTimer_.Armed() || link_->Finished() || link_->Unsent() == 0 ||
+        stage_ == Stage::Ending) {
+        return;
+    }
+    lastBytesOut_ = link_->BytesOut();
+    lastProgress_ = Clock::now();
+    ScheduleStallCheck();
+}
+
 void Call::CheckStall() {
-    if (link_->Finished()) return;
+    if (link_->Finished() || link_->Unsent() == 0) return;
     const auto now = Clock::now();
     const std::uint64_t out = link_->BytesOut();
-    if (link_->Unsent() == 0 || out != lastBytesOut_) {
+    if (out != lastBytesOut_) {
         lastBytesOut_ = out;
         lastProgress_ = now;
     } else if (now - lastProgress_ >= settings_.stallLimit) {

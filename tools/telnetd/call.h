@@ -96,6 +96,7 @@ class Call final : private CallerLink::Listener {
     void DropDoorLine();
     void DoorFinished();
     void HangUpDoor();
+    void WatchForStall();
     void CheckStall();
     void ScheduleStallCheck();
     void End(CallEnd end);

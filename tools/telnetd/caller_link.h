@@ -31,7 +31,7 @@ class CallerLink {
     // Told what changed; called from the event loop, never from inside a CallerLink call.
     class Listener {
       public:
-        virtual void OnCallerInput() = 0;     // Receive has bytes
+        virtual void OnCallerInput() = 0;     // the caller sent something; Receive may have bytes
         virtual void OnCallerRoom() = 0;      // OutputRoom grew
         virtual void OnCallerTerminal() = 0;  // Terminal changed
         virtual void OnCallerGone() = 0;      // hung up, or closed after Close: no more input

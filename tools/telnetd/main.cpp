@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
                          });
     }
     for (;;) {
-        loop.RunOnce(1s);
+        // Everything is driven by descriptors and timers; the bound only keeps a lost
+        // wakeup from lasting.
+        loop.RunOnce(60s);
         gateway.Sweep();
         const bool done =
             stopping || inetdConnection >= 0 || (limited && gateway.Admitted() >= options.sessions);

@@ -164,7 +164,8 @@ void TelnetCaller::ReadSocket() {
         after.columns != before.columns || after.rows != before.rows) {
         listener_->OnCallerTerminal();
     }
-    if (!filter_.ToDoor().Empty()) listener_->OnCallerInput();
+    // Also when all of it was negotiation: its answers wait for the caller too.
+    listener_->OnCallerInput();
 }
 
 void TelnetCaller::WriteSocket() {
