@@ -412,9 +412,9 @@ TEST_F(ToolsTelnetd, TheDoorHasItsLineAndNothingElseOfTheGateways) {
 
 TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
     const fs::path logFile = dir_.Path() / "gateway.log";
-    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--port", "0", "--node-dir",
-                                     nodes_.string(), "--door-binary", showDrop_.string(),
-                                     "--log", logFile.string(), door_.string()};
+    std::vector<std::string> args = {
+        MERVANO_TELNETD_PATH, "--port",           "0",     "--node-dir",     nodes_.string(),
+        "--door-binary",      showDrop_.string(), "--log", logFile.string(), door_.string()};
     args.insert(args.end() - 1, Plain.begin(), Plain.end());
     server_ = std::make_unique<Child>(args);
     const auto deadline = Clock::now() + 5s;
