@@ -427,6 +427,11 @@ TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
     // Rotated away, then SIGHUP: the next lines go to a new file of the same name.
     fs::rename(logFile, dir_.Path() / "gateway.log.1");
     kill(server_->Pid(), SIGHUP);
+    const auto reopenedBy = Clock::now() + 5s;
+    while (ReadFile(logFile).find("log reopened") == std::string::npos &&
+           Clock::now() < reopenedBy) {
+        std::this_thread::sleep_for(20ms);
+    }
     TelnetClient client;
     ASSERT_TRUE(client.Connect(port_));
     ASSERT_TRUE(client.WaitFor("Guest\r\n", 5s));
