@@ -587,6 +587,32 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
     }
 }
 
+// A caller who reads nothing holds the door back: the gateway stops reading the door's
+// output while the caller's side is full, so the door waits in its writes and the gateway's
+// memory stays small, however much the door has to send.
+TEST_F(ToolsTelnetd, ADoorFloodingACallerWhoDoesNotReadIsHeldBack) {
+    const fs::path flood = dir_.Path() / "flood";
+    WriteScript(flood, "cat DOOR.SYS\nexec dd if=/dev/zero bs=65536 count=8192 2>/dev/null\n");
+    StartServer(With(Plain, {"--stall-limit", "60"}), flood.string());
+    TelnetClient caller;
+    caller.receiveBuffer = 4096;
+    ASSERT_TRUE(caller.Connect(port_, "127.0.0.1"));
+    ASSERT_TRUE(caller.WaitFor("\r\n38400\r\n60\r\n", 5s)) << caller.data;
+    std::this_thread::sleep_for(1500ms);
+    const std::string door = Children(server_->Pid());
+    ASSERT_NE(door, "") << "the door has ended: it was not held back";
+    long written = -1;
+    std::ifstream io("/proc/" + std::to_string(std::stol(door)) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("wchar:", 0) == 0) written = std::stol(line.substr(6));
+    }
+    // The kernel's socket buffers and the gateway's bounded queues, and no more.
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, 32L * 1024 * 1024) << "bytes the door got to write";
+    EXPECT_LT(ProcStatusKb(server_->Pid(), "VmHWM"), 64 * 1024) << "the gateway's peak memory, kB";
+    caller.HangUp();
+}
+
 TEST_F(ToolsTelnetd, AWrongCommandLineSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--nodes", "0", door_.string()}, "--nodes takes 1 to 999"},
