@@ -608,7 +608,7 @@ TEST_F(ToolsTelnetd, ADoorFloodingACallerWhoDoesNotReadIsHeldBack) {
     }
     // The kernel's socket buffers and the gateway's bounded queues, and no more.
     EXPECT_GE(written, 0);
-    EXPECT_LT(written, 32L * 1024 * 1024) << "bytes the door got to write";
+    EXPECT_LT(written, 8L * 1024 * 1024) << "bytes the door got to write";
     EXPECT_LT(ProcStatusKb(server_->Pid(), "VmHWM"), 64 * 1024) << "the gateway's peak memory, kB";
     caller.HangUp();
 }
