@@ -43,6 +43,7 @@ class TerminalView {
     // Indexed colours as ANSI numbers them (1 red, 4 blue; 8 to 15 bright); -1 default.
     int Foreground(int row, int column) const { return Index(Cell(row, column).fg); }
     int Background(int row, int column) const { return Index(Cell(row, column).bg); }
+    bool Bold(int row, int column) const { return Cell(row, column).attrs.bold != 0; }
     VTermPos Cursor() const {
         VTermPos pos{};
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
