@@ -1,0 +1,61 @@
+// SIGHUP on the host machine: on a caller's line it is the carrier dropping, and the program
+// runs on to see it; with no line taken it is the sysop's terminal gone, and the program is
+// ended as by SIGTERM. (SIGTERM itself ends the built program in tests/e2e_hangup_test.cpp:
+// an in-process test does not send itself that signal.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/crt.h"
+#include "platform/fossil.h"
+#include "platform/host/host_machine.h"
+
+namespace {
+
+constexpr std::uint16_t StatusCarrier = 0x0080;
+
+bool TakeLine = false;
+bool CarrierLost = false;  // the body saw the carrier go
+bool RanToItsEnd = false;  // the body was not ended from outside
+
+bool Carrier() {
+    return (Int14(static_cast<std::uint16_t>(FossilStatus << 8), 0) & StatusCarrier) != 0;
+}
+
+void HangUpDuringTheCall() {
+    if (TakeLine) Int14(static_cast<std::uint16_t>(FossilInitialise << 8), 0);
+    std::raise(SIGHUP);
+    for (int i = 0; i < 100 && Carrier(); ++i) CrtDelay(1);
+    CarrierLost = !Carrier();
+    RanToItsEnd = true;
+}
+
+TEST(HostHangUp, OnACallersLineTheCarrierDropsElseTheProgramEnds) {
+    const struct {
+        const char* what;
+        bool takeLine;
+        bool carrierLost;
+        bool ranToItsEnd;
+    } cases[] = {
+        {"the caller's line, taken by the FOSSIL driver", true, true, true},
+        {"no line taken: the sysop's terminal", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int toDoor[2];
+        int fromDoor[2];
+        ASSERT_EQ(pipe(toDoor), 0);
+        ASSERT_EQ(pipe(fromDoor), 0);
+        TakeLine = c.takeLine;
+        CarrierLost = false;
+        RanToItsEnd = false;
+        const HostWiring wiring{toDoor[0], fromDoor[1], nullptr};
+        EXPECT_EQ(RunOnHost(wiring, HangUpDuringTheCall), 0);
+        EXPECT_EQ(CarrierLost, c.carrierLost);
+        EXPECT_EQ(RanToItsEnd, c.ranToItsEnd);
+        for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
+    }
+}
+
+}  // namespace
