@@ -13,7 +13,9 @@ namespace {
 
 TEST(HostCp437, UpperHalfMatchesGlibcsIbm437) {
     const iconv_t convert = iconv_open("UTF-8", "IBM437");
-    ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1)) << "glibc has no IBM437 converter here";
+    // iconv_open's failure is (iconv_t)-1, a pointer made from an integer.
+    ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
+        << "glibc has no IBM437 converter here";
     for (int ch = 0x80; ch <= 0xFF; ++ch) {
         char in = static_cast<char>(ch);
         char out[8] = {};
