@@ -1,6 +1,7 @@
 // The launcher's command line.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "tools/common/command_line.h"
 
 namespace tools {
+
+// Whether a telnet layer stands between the caller's connection and the door.
+enum class TelnetLayer : std::uint8_t {
+    Default,  // for a socket DOOR32.SYS hands over as a telnet line (comm type 2)
+    On,       // --telnet: also for --connect or standard input
+    Off,      // --raw: the board strips telnet itself
+};
 
 struct LaunchOptions {
     std::filesystem::path dropFile;
@@ -17,6 +25,7 @@ struct LaunchOptions {
     bool preferAlias = false;
     // HOST:PORT of a board that listens for its door; empty: none.
     std::string connect;
+    TelnetLayer telnet = TelnetLayer::Default;
     // Where the system log listens.
     std::string syslogSocket = "/dev/log";
 };

@@ -17,6 +17,12 @@
 #include "tools/launcher/board_connection.h"
 #include "tools/launcher/caller_line.h"
 #include "tools/launcher/launch_options.h"
+#if MERVANO_LAUNCH_TELNET
+#include <sys/wait.h>
+
+#include "tools/common/door_process.h"
+#include "tools/launcher/telnet_relay.h"
+#endif
 
 namespace {
 
@@ -24,6 +30,30 @@ namespace fs = std::filesystem;
 
 constexpr int BadCall = 2;
 constexpr int CannotStart = 127;
+
+#if MERVANO_LAUNCH_TELNET
+tools::RelaySignals Relayed;
+
+void OnRelaySignal(int sig) {
+    if (sig == SIGHUP) Relayed.hangUp = 1;
+    if (sig == SIGTERM || sig == SIGINT) Relayed.terminate = 1;
+    // SIGCHLD only ends the relay's wait: the door has ended.
+}
+
+void InstallRelaySignals() {
+    struct sigaction action {};
+    action.sa_handler = OnRelaySignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a signal ends the relay's wait in poll at once.
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGCHLD}) sigaction(sig, &action, nullptr);
+}
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return CannotStart;
+}
+#endif
 
 class Launch {
   public:
@@ -42,10 +72,34 @@ class Launch {
         return code;
     }
 
+    int RunTelnet(const tools::NodeDirectory& node, const fs::path& door);
+
     const tools::LaunchOptions& options_;
     tools::SysopLog log_;
     tools::CallerLine line_;
+    bool handedSocket_ = false;  // DOOR32.SYS's telnet line, handed down by the board
 };
+
+#if MERVANO_LAUNCH_TELNET
+// The launcher stays for the call, the telnet layer between the caller and the door.
+int Launch::RunTelnet(const tools::NodeDirectory& node, const fs::path& door) {
+    InstallRelaySignals();
+    try {
+        tools::DoorProcess process(door, node.Fd(), log_.ErrFd());
+        tools::TelnetSettings settings;
+        // The board has spoken telnet with the caller before the door: it is not offered anew.
+        settings.offerOptions = !handedSocket_ && options_.connect.empty();
+        settings.askTerminal = false;
+        return ExitCodeOf(tools::RelayTelnetCall(line_, process, settings, Relayed));
+    } catch (const std::system_error& fault) {
+        return Fail(CannotStart, "cannot start " + door.string() + ": " + fault.what());
+    }
+}
+#else
+int Launch::RunTelnet(const tools::NodeDirectory&, const fs::path&) {
+    return CannotStart;
+}
+#endif
 
 int Launch::Run() {
     if (!options_.connect.empty()) {
@@ -71,6 +125,7 @@ int Launch::Run() {
     if (options_.connect.empty() && call.commHandle > STDERR_FILENO) {
         if (tools::Inherited(call.commHandle)) {
             line_ = tools::CallerLine{call.commHandle, call.commHandle};
+            handedSocket_ = call.telnet;
             LineSettled();
         } else {
             // A board that could not hand its socket down leaves the caller on stdio.
@@ -102,6 +157,18 @@ int Launch::Run() {
     if (fchdir(node->Fd()) != 0) {
         return Fail(CannotStart,
                     "cannot enter " + node->Path().string() + ": " + std::strerror(errno));
+    }
+    const bool telnet = options_.telnet == tools::TelnetLayer::On ||
+                        (options_.telnet == tools::TelnetLayer::Default && handedSocket_);
+    if (telnet) {
+#if MERVANO_LAUNCH_TELNET
+        return RunTelnet(*node, door);
+#else
+        log_.Write(tools::LogLevel::Warning,
+                   "this mervano-launch was built without its telnet layer (libtelnet): the "
+                   "caller's telnet stream reaches the door as it is; rebuild with libtelnet, "
+                   "or give --raw where the board strips telnet itself");
+#endif
     }
     std::string error;
     if (!tools::PutOnStandardIo(line_, error)) return Fail(CannotStart, error);

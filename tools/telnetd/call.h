@@ -12,12 +12,12 @@
 
 #include "platform/host/host_cp437.h"
 #include "tools/common/byte_queue.h"
+#include "tools/common/door_process.h"
 #include "tools/common/event_loop.h"
 #include "tools/common/node_directory.h"
 #include "tools/telnetd/caller_charset.h"
 #include "tools/telnetd/caller_link.h"
 #include "tools/telnetd/cursor_report.h"
-#include "tools/telnetd/door_process.h"
 #include "tools/telnetd/gateway_log.h"
 #include "tools/telnetd/name_prompt.h"
 

@@ -1,6 +1,7 @@
 // The door started for one caller: its own process, in the node's directory, with standard
-// input/output on a socket pair whose other end the gateway keeps, and no other descriptor
-// of the gateway's. The gateway reaps it (SIGCHLD) and tells it Exited.
+// input/output on a socket pair whose other end the tool that started it keeps (the gateway,
+// or the launcher relaying a telnet call), and no other descriptor of that tool's. The tool
+// reaps it and tells it Exited.
 #pragma once
 
 #include <sys/types.h>

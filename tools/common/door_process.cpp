@@ -1,4 +1,4 @@
-#include "tools/telnetd/door_process.h"
+#include "tools/common/door_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
