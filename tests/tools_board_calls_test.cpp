@@ -211,6 +211,24 @@ class BoardCalls : public ::testing::Test {
         return code;
     }
 
+    // Starts `args` as a board starts a socket door: standard input/output on /dev/null, and
+    // `handed`, when given, as descriptor `as`.
+    static pid_t Spawn(std::vector<std::string> args, int handed = -1, int as = -1) {
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (handed >= 0) dup2(handed, as);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            execv(argv[0], argv.data());
+            _exit(126);
+        }
+        return pid;
+    }
+
     static int Reap(pid_t pid) {
         const auto deadline = Clock::now() + 20s;
         int status = 0;
@@ -292,31 +310,16 @@ TEST_F(BoardCalls, SynchronetStandardMysticAndTalisman) {
 // ENiGMA's io: socket listens on {srvPort}; the door connects back and the board relays the
 // caller, whose telnet the board speaks itself.
 TEST_F(BoardCalls, EnigmaSocketListensForTheDoor) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::uint16_t port = 0;
+    const int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     WriteFile(board_ / "DOOR32.SYS", Door32("2", "-1"));
     auto fill = Common();
-    fill.push_back({"{srvPort}", std::to_string(ntohs(address.sin_port))});
+    fill.push_back({"{srvPort}", std::to_string(port)});
     fill.push_back({"{dropFilePath}", (board_ / "DOOR32.SYS").string()});
-    std::vector<std::string> args = Filled(RecipeCommand("enigma-socket"), fill);
+    const std::vector<std::string> args = Filled(RecipeCommand("enigma-socket"), fill);
     ASSERT_EQ(args.size(), 5u) << RecipeBlock("enigma-socket");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
+    const pid_t pid = Spawn(args);
     pollfd pfd{listener, POLLIN, 0};
     ASSERT_EQ(poll(&pfd, 1, 20000), 1);
     const int line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -344,20 +347,9 @@ TEST_F(BoardCalls, WwivHandsItsSocketToTheLaunchersTelnetLayer) {
     WriteFile(board_ / "door32.sys", Door32("2", std::to_string(Handed)));
     auto fill = Common();
     fill.push_back({"%E", (board_ / "door32.sys").string()});
-    std::vector<std::string> args = Filled(RecipeCommand("wwiv"), fill);
+    const std::vector<std::string> args = Filled(RecipeCommand("wwiv"), fill);
     ASSERT_EQ(args.size(), 3u) << RecipeBlock("wwiv");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pair[1], Handed);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execv(argv[0], argv.data());
-        _exit(126);
-    }
+    const pid_t pid = Spawn(args, pair[1], Handed);
     close(pair[1]);
     Caller caller(pair[0]);
 
@@ -390,16 +382,8 @@ TEST_F(BoardCalls, TelnetCallerHangingUpEndsTheCall) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     WriteFile(board_ / "DOOR32.SYS", Door32("2", "7"));
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pair[1], 7);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execl(MERVANO_LAUNCH_PATH, "mervano-launch", (board_ / "DOOR32.SYS").c_str(), door_.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(126);
-    }
+    const pid_t pid =
+        Spawn({MERVANO_LAUNCH_PATH, (board_ / "DOOR32.SYS").string(), door_.string()}, pair[1], 7);
     close(pair[1]);
     Caller caller(pair[0]);
     ASSERT_TRUE(caller.WaitFor(IntroPrompt)) << caller.Seen();

@@ -271,15 +271,10 @@ TEST_F(ToolsLauncher, HandleMinusOneOrNotInheritedLeavesTheCallerOnStandardInput
 // A board that listens for its door (ENiGMA's io: socket): the launcher connects and the
 // connection is the door's line, the bytes as they are.
 TEST_F(ToolsLauncher, ConnectMakesTheBoardsConnectionTheLine) {
-    const int board = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(board, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(board, 1), 0);
-    socklen_t size = sizeof address;
-    getsockname(board, reinterpret_cast<sockaddr*>(&address), &size);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    std::uint16_t listening = 0;
+    const int board = ListenOnLoopback(listening);
+    ASSERT_GE(board, 0);
+    const std::string port = std::to_string(listening);
     fs::create_directories(board_);
     WriteFile(board_ / "DOOR32.SYS", Door32("2", "-1"));
     const fs::path echo = dir_.Path() / "echo-door";

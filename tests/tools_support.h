@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+
+// A TCP socket listening on 127.0.0.1 at a free port, which it puts in `port`; -1 on failure.
+int ListenOnLoopback(std::uint16_t& port);
 
 // Runs `args` with standard input `stdinFd` (-1: /dev/null), output and errors captured.
 RunResult RunTool(const std::vector<std::string>& args, int stdinFd = -1,
