@@ -13,6 +13,7 @@
 #include "e2e_terminal_view.h"
 #include "platform/host/host_machine.h"
 #include "support/program_state.h"
+#include "tools_support.h"
 
 namespace e2e {
 namespace {
@@ -171,11 +172,8 @@ TEST(EndToEndEndReport, TheLineReachesTheSystemLog) {
     DoorDirectory dir;
     dir.Write("MERVANO.CNF", Config);
     const std::string socketPath = dir.Path() + "/log";
-    const int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    toolstest::LogSocket log(socketPath);
+    ASSERT_TRUE(log.Bound());
     int in[2];
     int out[2];
     ASSERT_EQ(pipe(in), 0);
@@ -193,12 +191,8 @@ TEST(EndToEndEndReport, TheLineReachesTheSystemLog) {
     }
     close(in[0]);
     close(out[1]);
-    pollfd pfd{log, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, static_cast<int>(Patience)), 1);
-    char record[2048];
-    const ssize_t n = recv(log, record, sizeof record, 0);
-    ASSERT_GT(n, 0);
-    const std::string text(record, static_cast<std::size_t>(n));
+    const std::string text = log.Next(std::chrono::milliseconds(Patience));
+    ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.rfind("<11>", 0), 0u) << text;
     EXPECT_NE(text.find(" mervano[" + std::to_string(child) + "]: no DOOR.SYS or DORINFO.DEF in " +
                         dir.Path()),
@@ -209,7 +203,6 @@ TEST(EndToEndEndReport, TheLineReachesTheSystemLog) {
     EXPECT_TRUE(CleanExit(status));
     close(in[1]);
     close(out[0]);
-    close(log);
 }
 
 }  // namespace

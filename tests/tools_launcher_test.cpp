@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -213,20 +212,13 @@ TEST_F(ToolsLauncher, SecondLiveCallerOnANodeIsRefused) {
 // error.
 TEST_F(ToolsLauncher, FailureLineReachesTheSystemLog) {
     const fs::path socketPath = dir_.Path() / "log";
-    const int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    LogSocket log(socketPath);
+    ASSERT_TRUE(log.Bound());
     const RunResult run =
         RunTool({Launcher, "--syslog-socket", socketPath.string(), "--door-binary",
                  standIn_.string(), (board_ / "missing" / "DOOR.SYS").string(), door_.string()});
     EXPECT_EQ(run.exitCode, 2);
-    char record[2048];
-    const ssize_t n = recv(log, record, sizeof record, MSG_DONTWAIT);
-    close(log);
-    ASSERT_GT(n, 0);
-    const std::string text(record, static_cast<std::size_t>(n));
+    const std::string text = log.Next();
     EXPECT_EQ(text.rfind("<11>", 0), 0u) << text;
     EXPECT_NE(text.find(" mervano-launch["), std::string::npos) << text;
     EXPECT_NE(text.find("]: cannot read drop file " + (board_ / "missing" / "DOOR.SYS").string()),

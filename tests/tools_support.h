@@ -35,6 +35,23 @@ struct RunResult {
     std::string err;
 };
 
+// A stand-in for the system log: a datagram socket bound at `path`, as journald and rsyslog
+// listen on /dev/log.
+class LogSocket {
+  public:
+    explicit LogSocket(const std::filesystem::path& path);
+    ~LogSocket();
+    LogSocket(const LogSocket&) = delete;
+    LogSocket& operator=(const LogSocket&) = delete;
+    bool Bound() const { return bound_; }
+    // The next record, or empty after `within`.
+    std::string Next(std::chrono::milliseconds within = std::chrono::seconds(1));
+
+  private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
 // A TCP socket listening on 127.0.0.1 at a free port, which it puts in `port`; -1 on failure.
 int ListenOnLoopback(std::uint16_t& port);
 

@@ -45,33 +45,10 @@ TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
     EXPECT_EQ(tools::EscapedCut("short", 10), "short");
 }
 
-class LogSocket {
-  public:
-    explicit LogSocket(const std::filesystem::path& path) : path_(path) {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    ~LogSocket() { close(fd_); }
-    // The next record, or empty after a second.
-    std::string Next() {
-        pollfd pfd{fd_, POLLIN, 0};
-        if (poll(&pfd, 1, 1000) <= 0) return {};
-        char buffer[2048];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    }
-
-  private:
-    std::filesystem::path path_;
-    int fd_ = -1;
-};
-
 TEST(ToolsSysopLog, OneEscapedLineInTheSystemLogAndOnStandardError) {
     TempDir dir;
     LogSocket log(dir.Path() / "log");
+    ASSERT_TRUE(log.Bound());
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     const tools::SysopLog sysop("mervano-test", err[1], (dir.Path() / "log").string());
