@@ -31,12 +31,19 @@ constexpr std::int64_t Patience = 20000;
 
 class DoorDirectory {
   public:
-    DoorDirectory() {
+    // leaf: the door runs in a directory of that name inside the temporary one (a node
+    // directory, say); empty: in the temporary directory itself.
+    explicit DoorDirectory(const std::string& leaf = "") {
         char pattern[] = "/tmp/mervano-e2e-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        if (mkdtemp(pattern) == nullptr) return;
+        root_ = path_ = pattern;
+        if (!leaf.empty()) {
+            path_ = root_ + "/" + leaf;
+            std::filesystem::create_directory(path_);
+        }
     }
     ~DoorDirectory() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
+        if (!root_.empty()) std::filesystem::remove_all(root_);
     }
     DoorDirectory(const DoorDirectory&) = delete;
     DoorDirectory& operator=(const DoorDirectory&) = delete;
@@ -45,8 +52,11 @@ class DoorDirectory {
         std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
     }
     const std::string& Path() const { return path_; }
+    // The temporary directory itself.
+    const std::string& Root() const { return root_; }
 
   private:
+    std::string root_;
     std::string path_;
 };
 

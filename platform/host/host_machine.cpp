@@ -4,7 +4,8 @@
 //   - otherwise: console output leaves on standard output byte for byte, and standard
 //     input is the keyboard (decoded when it is a terminal, one byte a key when not).
 // When the FOSSIL driver takes a port, standard input and output become the caller's
-// line instead: no local screen, no local keys, nothing else written to standard output.
+// line instead: no local screen, no local keys, nothing else written to standard output;
+// the local screen and keyboard are then offered to the sysop's consoles on a socket.
 // A serial device on standard input/output has no FOSSIL driver: a 16550A sits at every
 // COM address with the device behind it, and the device becomes the caller's line when
 // the door's own UART driver opens one of them.
@@ -18,11 +19,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <string>
 
 #include "platform/host/host_clock.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_console_place.h"
+#include "platform/host/host_console_server.h"
 #include "platform/host/host_end_report.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_keyboard.h"
@@ -68,6 +72,7 @@ class HostMachine : public HostHooks {
     void TakeLine();
     bool ErrIsCallersLine() const;
     void ReportEnd();
+    void OfferConsole();
 
     int in_;
     int out_;
@@ -85,6 +90,7 @@ class HostMachine : public HostHooks {
     std::unique_ptr<HostKeyboard> keys_;
     std::unique_ptr<TerminalScreen> screen_;      // local screen on the terminal
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
+    ConsoleServer consoles_;                      // the sysop's consoles, on a caller's line
     bool lineMode_ = false;
     bool finished_ = false;
 
@@ -162,6 +168,7 @@ void HostMachine::TakeLine() {
 }
 
 HostMachine::~HostMachine() {
+    consoles_.Stop();
     if (!finished_) {
         if (screen_) screen_->Stop();
         if (device_) {
@@ -175,6 +182,7 @@ HostMachine::~HostMachine() {
 void HostMachine::Finish() {
     if (finished_) return;
     finished_ = true;
+    consoles_.Stop();
     if (screen_) screen_->Finish(machine_.screen);
     if (device_) {
         device_->Flush();
@@ -213,14 +221,17 @@ void HostMachine::WaitForInput(int timeoutMs) {
     }
     // Bytes the device line holds come in through the UART, not through the descriptor.
     if (lineMode_ && device_ && device_->InputHeld()) return;
-    const std::int64_t escape = keys_->PendingWaitMs();
-    if (escape >= 0 && escape < timeoutMs) timeoutMs = static_cast<int>(escape);
-    pollfd fds[2];
-    nfds_t count = 0;
+    for (const std::int64_t escape : {keys_->PendingWaitMs(), consoles_.PendingWaitMs()})
+        if (escape >= 0 && escape < timeoutMs) timeoutMs = static_cast<int>(escape);
+    pollfd fds[2 + ConsoleServer::MostWatched];
+    int count = 0;
     if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
     if (outFd >= 0) fds[count++] = pollfd{outFd, 0, 0};
+    const int consoles = consoles_.AddWatch(fds + count);
     // With nothing to watch, a plain sleep; a signal ends either at once.
-    ::poll(count > 0 ? fds : nullptr, count, timeoutMs);
+    const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
+                             static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
+    if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
     // Whatever ended the wait, the next test for input looks at once.
     line_.Rearm();
     if (device_) device_->Rearm();
@@ -236,28 +247,36 @@ bool HostMachine::DelaysPassAtOnce() {
     return lineMode_ && (device_ ? device_->Gone() : line_.Gone());
 }
 
-// A delay: the time passes, unless the caller's line ends meanwhile.
+// A delay: the time passes, unless the caller's line ends meanwhile. The sysop's consoles
+// are served meanwhile (their keys wait in the keyboard, a new one is shown the screen).
 void HostMachine::WaitForEnd(int timeoutMs) {
-    if (lineMode_ && device_) {
-        // DCD is a modem line, not an event: looked at a few times a second.
-        ::poll(nullptr, 0, timeoutMs < DeviceLookMs ? timeoutMs : DeviceLookMs);
-        device_->Carrier();
-        return;
-    }
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (lineMode_) {
+    const bool device = lineMode_ && device_;
+    // DCD is a modem line, not an event: looked at a few times a second.
+    if (device && timeoutMs > DeviceLookMs) timeoutMs = DeviceLookMs;
+    pollfd fds[2 + ConsoleServer::MostWatched];
+    int count = 0;
+    if (lineMode_ && !device) {
         // Data does not end the wait, a hang-up of either direction does.
         if (line_.WatchFd() >= 0) fds[count++] = pollfd{line_.WatchFd(), POLLRDHUP, 0};
         if (line_.WatchOutputFd() >= 0) fds[count++] = pollfd{line_.WatchOutputFd(), 0, 0};
     }
-    if (::poll(count > 0 ? fds : nullptr, count, timeoutMs) > 0) line_.EndSeen();
+    const int consoles = consoles_.AddWatch(fds + count);
+    const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
+                             static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
+    if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
+    if (device) {
+        device_->Carrier();
+        return;
+    }
+    for (int i = 0; i < count && ready > 0; ++i)
+        if (fds[i].revents != 0) line_.EndSeen();
 }
 
 void HostMachine::Flush() {
     if (lineMode_) {
         // A FOSSIL line is flushed by the machine; the UART's line is the host's to push.
         if (device_) device_->Flush();
+        consoles_.Show(machine_.screen);
         return;
     }
     if (console_) console_->Flush();
@@ -279,6 +298,12 @@ void HostMachine::Poll() {
         s.resized = 0;
         if (screen_ && !lineMode_) screen_->Resized();
     }
+    if (s.called) {
+        s.called = 0;
+        consoles_.Called(machine_.screen);
+    } else if (consoles_.Watched()) {
+        consoles_.Tick(machine_.screen);
+    }
     if (s.terminate && !ProgramEnding()) {
         s.terminate = 0;
         Halt(0);
@@ -295,6 +320,20 @@ void HostMachine::PortTaken(int fossilPort) {
     if (console_) console_->Disconnect();
     machine_.console = nullptr;
     if (screen_) screen_->Stop();
+    OfferConsole();
+}
+
+void HostMachine::OfferConsole() {
+    // The node is read from the working directory's name, as node directories are made.
+    char cwd[PATH_MAX];
+    const unsigned node = ::getcwd(cwd, sizeof cwd) != nullptr ? NodeOfDirectory(cwd) : 0;
+    std::string why;
+    if (consoles_.Start(node, why)) {
+        machine_.keys = &consoles_;
+        return;
+    }
+    tools::SysopLog("mervano", ErrIsCallersLine() ? -1 : err_, logSocket_)
+        .Write(tools::LogLevel::Warning, "the sysop's console is not offered: " + why);
 }
 
 int HostMachine::Run(void (*body)()) {

@@ -10,13 +10,14 @@ namespace {
 
 SignalFlags Flags;
 
-constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGPIPE};
+constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGIO, SIGPIPE};
 constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SignalCount =
     sizeof FlagSignals / sizeof FlagSignals[0] + sizeof FaultSignals / sizeof FaultSignals[0];
 
 struct sigaction Previous[SignalCount];
 bool Installed = false;
+void (*volatile FaultCleanup)() = nullptr;
 
 void OnSignal(int sig) {
     switch (sig) {
@@ -30,6 +31,9 @@ void OnSignal(int sig) {
         case SIGWINCH:
             Flags.resized = 1;
             break;
+        case SIGIO:
+            Flags.called = 1;
+            break;
         default:
             break;
     }
@@ -37,6 +41,7 @@ void OnSignal(int sig) {
 
 void OnFault(int sig) {
     RestoreTerminal();
+    if (FaultCleanup != nullptr) FaultCleanup();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -61,10 +66,15 @@ void InstallSignalHandlers() {
     Flags.hangUp = 0;
     Flags.terminate = 0;
     Flags.resized = 0;
+    Flags.called = 0;
     int i = 0;
     for (int sig : FlagSignals) Install(i++, sig, sig == SIGPIPE ? SIG_IGN : OnSignal);
     for (int sig : FaultSignals) Install(i++, sig, OnFault);
     Installed = true;
+}
+
+void SetFaultCleanup(void (*cleanup)()) {
+    FaultCleanup = cleanup;
 }
 
 void RemoveSignalHandlers() {

@@ -1,5 +1,6 @@
 // Host signals. A handler only sets a flag; the machine turns it into its effect at the
-// next platform call. Faults that kill the program put the terminal back first.
+// next platform call. Faults that kill the program put the terminal back first, and run
+// the one cleanup the host registered (the console socket's removal).
 #pragma once
 
 #include <csignal>
@@ -10,6 +11,7 @@ struct SignalFlags {
     volatile std::sig_atomic_t hangUp = 0;     // SIGHUP
     volatile std::sig_atomic_t terminate = 0;  // SIGTERM, SIGINT
     volatile std::sig_atomic_t resized = 0;    // SIGWINCH
+    volatile std::sig_atomic_t called = 0;     // SIGIO: a console connects
 };
 
 SignalFlags& Signals();
@@ -18,5 +20,9 @@ SignalFlags& Signals();
 void InstallSignalHandlers();
 // Puts back what was installed before.
 void RemoveSignalHandlers();
+
+// Run by the fault handler after the terminal is put back; async-signal-safe calls only.
+// nullptr: nothing.
+void SetFaultCleanup(void (*cleanup)());
 
 }  // namespace host

@@ -1,0 +1,109 @@
+// The door's local console offered to the sysop while the caller is on the line: a socket
+// (host_console_place.h) on which consoles attach, each shown the local screen as it
+// changes, each typing into the local keyboard through the same key decoder as a local
+// terminal. Nobody attached costs nothing between waits: a connection announces itself with
+// SIGIO, and the waits watch the socket. A console never holds the door up: everything sent
+// to it is non-blocking, a screen it has no room for waits for the next one, and a console
+// that takes nothing for StallMs is let go. What it sends is bounded and decoded as keys.
+#pragma once
+
+#include <poll.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/host/host_console_protocol.h"
+#include "platform/host/host_key_decoder.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class ConsoleServer : public Keyboard {
+  public:
+    static constexpr int MostConsoles = 8;
+    // Keys typed and not yet read; further keys are lost, as a full PC keyboard buffer
+    // loses them.
+    static constexpr std::size_t KeyRoom = 64;
+    // A console is shown the screen at most this often while the door is busy, and at once
+    // when it waits.
+    static constexpr std::int64_t RepaintMs = 200;
+    static constexpr std::int64_t StallMs = 2000;
+    // What the kernel may hold for one console: a few screens.
+    static constexpr int SendBuffer = 32 * 1024;
+    // Descriptors an idle wait watches at most.
+    static constexpr int MostWatched = MostConsoles + 1;
+
+    ConsoleServer() = default;
+    ~ConsoleServer() override;
+    ConsoleServer(const ConsoleServer&) = delete;
+    ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+    // Offers the console of the door on `node` (0: unknown). False, with the reason in
+    // `why`, when no socket can be made; the door then runs on unwatched.
+    bool Start(unsigned node, std::string& why);
+    // Lets every console go and removes the socket. Safe to call more than once.
+    void Stop();
+
+    bool Offered() const { return listen_ >= 0; }
+    bool Watched() const { return attached_ > 0; }
+    const std::string& Path() const { return path_; }
+
+    // Fills fds with what an idle wait should watch; returns how many (at most MostWatched).
+    int AddWatch(pollfd* fds) const;
+    // After the wait: takes what the watched descriptors had, shows what changed.
+    void Attend(const pollfd* fds, int count, const LocalScreen& screen);
+    // Milliseconds before a lone ESC typed at a console must be let through; -1: none.
+    std::int64_t PendingWaitMs() const;
+
+    // A connection announced itself (SIGIO): take it and show it the screen.
+    void Called(const LocalScreen& screen);
+    // The door is about to wait: show every console the screen as it is.
+    void Show(const LocalScreen& screen);
+    // Called at every platform call while someone watches: looks every so often.
+    void Tick(const LocalScreen& screen) {
+        if (++ticks_ % TickStride != 0) return;
+        TickDue(screen);
+    }
+
+    bool KeyWaiting() override;
+    std::uint8_t ReadKey() override;
+
+  private:
+    struct Console {
+        int fd = -1;
+        KeyDecoder decoder;
+        bool shown = false;  // has been sent a screen
+        std::uint64_t shownVersion = 0;
+        int shownRow = -1;
+        int shownColumn = -1;
+        std::int64_t blockedSince = -1;  // a screen has waited for room since then
+    };
+
+    // Platform calls between two looks at the clock while busy.
+    static constexpr std::uint32_t TickStride = 1024;
+
+    void TickDue(const LocalScreen& screen);
+    void Accept();
+    void Read(Console& console);
+    void Let(Console& console, ConsoleBye reason);
+    void TakeKeys(KeyDecoder& decoder);
+    void ExpireEscapes();
+    std::int64_t SoonestEscape() const;
+    bool Behind(const Console& console, const LocalScreen& screen) const;
+
+    int listen_ = -1;
+    std::string path_;
+    ConsoleHello hello_;
+    std::array<Console, MostConsoles> consoles_;
+    int attached_ = 0;
+    std::uint32_t ticks_ = 0;
+    std::int64_t lastShowMs_ = 0;
+    ConsoleScreen message_;
+    std::array<std::uint8_t, KeyRoom> keys_{};
+    std::size_t firstKey_ = 0;
+    std::size_t keyCount_ = 0;
+    bool escapeHeld_ = false;  // some console's decoder waits on an ESC
+};
+
+}  // namespace host

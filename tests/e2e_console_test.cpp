@@ -1,0 +1,323 @@
+// The sysop's console end to end: doors on pipe lines, as a board runs them, watched and
+// typed into through mervano-console on a pseudo-terminal read by a terminal emulator.
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "e2e_console.h"
+#include "platform/host/host_console_protocol.h"
+#include "platform/host/host_console_server.h"
+#include "tools/console/door_finder.h"
+
+namespace e2e {
+namespace {
+
+const std::string Config = DosLines({"42", "1", "ACME"});
+const std::string MenuText = "Menu page one: 1 ACME Hardware";
+const std::string MenuPrompt = "Select Listing Number or Press ENTER to exit -> ";
+const std::string JohnsBar = " NAME: JOHN DOE  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
+
+void PrepareDoor(const DoorDirectory& dir, const std::string& caller = "JOHN DOE",
+                 const std::string& minutes = "30") {
+    dir.Write("DOOR.SYS", DosLines({caller, "1", "2400", minutes, "GR", "1"}));
+    dir.Write("MERVANO.CNF", Config);
+    dir.Write("MENU1.ANS", MenuText + "\r\n");
+}
+
+bool Shows(const TerminalView& view, const std::string& text) {
+    return view.AllRows().find(text) != std::string::npos;
+}
+
+// A console that speaks the socket's messages by hand (and need not read what it is sent).
+class RawConsole {
+  public:
+    explicit RawConsole(const std::string& path) : fd_(tools::ConnectToDoor(path)) {}
+    ~RawConsole() {
+        if (fd_ >= 0) close(fd_);
+    }
+    RawConsole(const RawConsole&) = delete;
+    RawConsole& operator=(const RawConsole&) = delete;
+
+    bool Connected() const { return fd_ >= 0; }
+    void Send(const std::string& message) {
+        const ssize_t n = send(fd_, message.data(), message.size(), MSG_NOSIGNAL);
+        (void)n;
+    }
+    // The next message, waiting up to timeoutMs; empty at the end or when none came.
+    std::string Next(int timeoutMs) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) <= 0) return std::string();
+        std::string message(host::ConsoleScreen::Size + 1, '\0');
+        const ssize_t n = recv(fd_, message.data(), message.size(), MSG_DONTWAIT);
+        message.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (n == 0) ended_ = true;
+        return message;
+    }
+    // Reads everything until the door closes the socket; false when it stays open.
+    bool DrainedToTheEnd(std::int64_t patienceMs) {
+        const std::int64_t until = NowMs() + patienceMs;
+        while (!ended_ && NowMs() < until) Next(100);
+        return ended_;
+    }
+
+  private:
+    int fd_;
+    bool ended_ = false;
+};
+
+TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt) {
+    RuntimeDirectory run;
+    DoorDirectory dir("node3");
+    PrepareDoor(dir);
+    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+
+    ConsoleProcess console({"3"});
+    ASSERT_TRUE(console.WaitForText(JohnsBar)) << console.View().AllRows();
+    ASSERT_TRUE(console.WaitForText("Type (Q)uit or Press ENTER To Continue ->"));
+    const TerminalView& seen = console.View();
+    // The caller's terminal reads code page 437; this one reads UTF-8.
+    TerminalView caller(25, 80);
+    std::string callersText;
+    host::AppendCp437TextAsUtf8(callersText, door.Output());
+    caller.Feed(callersText);
+    for (int r = 0; r < 22; ++r) EXPECT_EQ(seen.Row(r), caller.Row(r)) << "row " << r + 1;
+    EXPECT_EQ(seen.Cursor().row, caller.Cursor().row);
+    EXPECT_EQ(seen.Cursor().col, caller.Cursor().col);
+    const std::string rule = [] {
+        std::string r;
+        for (int i = 0; i < 78; ++i) TerminalView::AppendUtf8(r, U'\u2550');
+        return r;
+    }();
+    EXPECT_EQ(seen.Row(22).substr(0, rule.size()), rule);
+    EXPECT_EQ(seen.Row(24).substr(0, rule.size()), rule);
+    EXPECT_NE(seen.Row(25).find("node 3"), std::string::npos) << seen.Row(25);
+    EXPECT_NE(seen.Row(25).find("Ctrl-] detaches"), std::string::npos);
+    EXPECT_EQ(door.Output().find("NAME:"), std::string::npos) << "the bar is the sysop's alone";
+
+    // Enter typed at the console answers the introduction, as the local keyboard would.
+    console.Type("\r");
+    ASSERT_TRUE(door.WaitFor(MenuPrompt)) << door.Output();
+    ASSERT_TRUE(console.WaitForText(MenuText));
+    std::size_t typedAt = door.Output().rfind(MenuPrompt) + MenuPrompt.size();
+    // The up arrow reaches the door as the BIOS gives it, 0 and 48h: the prompt takes the
+    // H. A colour sequence is no key, and a message that is not keys is no input at all.
+    console.Type("\x1b[A");
+    ASSERT_TRUE(door.WaitFor("H", typedAt)) << door.Output().substr(typedAt);
+    {
+        RawConsole junk(run.SocketOf(3, door.Pid()));
+        junk.Send("ZJUNK");
+    }
+    console.Type("\x1b[31mA");
+    ASSERT_TRUE(door.WaitFor("HA", typedAt));
+    ASSERT_TRUE(console.WaitUntil([](const TerminalView& v) {
+        return v.AllRows().find("-> HA") != std::string::npos;
+    }));
+    EXPECT_EQ(door.Output().substr(typedAt), "HA") << "only the door's own echo of the keys";
+
+    const termios before = console.Settings();
+    console.Type("\x1d");
+    EXPECT_TRUE(CleanExit(console.Finish()));
+    EXPECT_TRUE(Shows(console.View(), "Detached from node 3.")) << console.View().AllRows();
+    const termios after = console.Settings();
+    EXPECT_EQ(before.c_lflag & ICANON, 0u) << "raw while attached";
+    EXPECT_NE(after.c_lflag & (ICANON | ECHO), 0u) << "put back on detaching";
+
+    door.CloseInput();
+    EXPECT_TRUE(CleanExit(door.Finish()));
+}
+
+TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
+    RuntimeDirectory run;
+    DoorDirectory dir("node4");
+    PrepareDoor(dir);
+    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt));
+    const std::string socket = run.SocketOf(4, door.Pid());
+
+    ConsoleProcess first({"4"});
+    ConsoleProcess second({socket});
+    ASSERT_TRUE(first.WaitForText(JohnsBar));
+    ASSERT_TRUE(second.WaitForText(JohnsBar)) << second.Output();
+    second.Type("\r");
+    ASSERT_TRUE(first.WaitForText(MenuText)) << "keys typed at one console show on every one";
+    ASSERT_TRUE(second.WaitForText(MenuText));
+
+    first.Type("\x1d");
+    EXPECT_TRUE(CleanExit(first.Finish()));
+    second.Type("7");
+    ASSERT_TRUE(door.WaitFor(MenuPrompt + "7"));
+    ASSERT_TRUE(second.WaitForText("-> 7"));
+
+    ConsoleProcess again({"4"});
+    ASSERT_TRUE(again.WaitForText("-> 7")) << again.View().AllRows();
+    again.Type("\x08");
+    ASSERT_TRUE(second.WaitUntil([](const TerminalView& v) { return v.AllRows().find("-> 7") == std::string::npos; }));
+
+    // The caller hangs up: the door runs out and lets both consoles go.
+    door.CloseInput();
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    EXPECT_TRUE(CleanExit(second.Finish()));
+    EXPECT_TRUE(CleanExit(again.Finish()));
+    EXPECT_TRUE(Shows(again.View(), "The door on node 4 has ended.")) << again.View().AllRows();
+}
+
+TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleIsLetGo) {
+    RuntimeDirectory run;
+    const auto session = [&](bool watched) {
+        DoorDirectory dir("node5");
+        PrepareDoor(dir);
+        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+        EXPECT_TRUE(door.WaitFor(IntroPrompt));
+        const std::string socket = run.SocketOf(5, door.Pid());
+        std::unique_ptr<ConsoleProcess> console;
+        std::vector<std::unique_ptr<RawConsole>> stalled;
+        if (watched) {
+            console = std::make_unique<ConsoleProcess>(std::vector<std::string>{"5"});
+            EXPECT_TRUE(console->WaitForText(JohnsBar));
+            // Every other place taken by consoles that never read what they are sent.
+            for (int i = 1; i < host::ConsoleServer::MostConsoles; ++i)
+                stalled.push_back(std::make_unique<RawConsole>(socket));
+            RawConsole oneTooMany(socket);
+            std::string bye;
+            while (true) {
+                const std::string m = oneTooMany.Next(2000);
+                if (m.empty() || m[0] == 'B') {
+                    bye = m;
+                    break;
+                }
+            }
+            EXPECT_EQ(bye, std::string("B\x03", 2)) << "every place is taken";
+        }
+        door.Send("\r");
+        EXPECT_TRUE(door.WaitFor(MenuPrompt));
+        // Each key's echo changes the screen, and each change goes to every console.
+        for (int i = 0; i < 60; ++i) {
+            const std::size_t from = door.Output().size();
+            door.Send(i < 30 ? "x" : "\x08");
+            EXPECT_TRUE(door.WaitFor(i < 30 ? "x" : "\x08 \x08", from)) << i;
+            usleep(10000);
+        }
+        if (watched) {
+            // Not read while the door tries them: each is behind, and stays so.
+            usleep(static_cast<useconds_t>(host::ConsoleServer::StallMs + 1000) * 1000);
+            for (auto& raw : stalled)
+                EXPECT_TRUE(raw->DrainedToTheEnd(2000))
+                    << "a console that takes nothing is let go";
+            EXPECT_TRUE(console->WaitForText(MenuPrompt)) << "the one that reads stays";
+        }
+        door.Send("\r");
+        EXPECT_TRUE(CleanExit(door.Finish()));
+        return door.Output();
+    };
+    const std::string unwatched = session(false);
+    const std::string watched = session(true);
+    EXPECT_EQ(watched, unwatched);
+}
+
+TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {
+    struct Case {
+        const char* end;
+        bool config = true;
+    };
+    RuntimeDirectory run;
+    for (const Case c : {Case{"quit"}, Case{"hang-up"}, Case{"SIGTERM"}, Case{"SIGHUP"},
+                         Case{"fault"}, Case{"missing configuration", false}}) {
+        DoorDirectory dir("node6");
+        PrepareDoor(dir);
+        if (!c.config) std::filesystem::remove(dir.Path() + "/MERVANO.CNF");
+        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+        const std::string socket = run.SocketOf(6, door.Pid());
+        if (c.config) {
+            ASSERT_TRUE(door.WaitFor(IntroPrompt)) << c.end;
+            struct stat st {};
+            ASSERT_EQ(lstat(socket.c_str(), &st), 0) << c.end;
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_uid, geteuid());
+            ASSERT_EQ(lstat(run.Sockets().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+        const std::string end = c.end;
+        if (end == "quit") door.Send("q");
+        if (end == "hang-up") door.CloseInput();
+        if (end == "SIGTERM") kill(door.Pid(), SIGTERM);
+        if (end == "SIGHUP") kill(door.Pid(), SIGHUP);
+        if (end == "fault") kill(door.Pid(), SIGSEGV);
+        const int status = door.Finish();
+        if (end == "fault")
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+        else
+            EXPECT_TRUE(CleanExit(status)) << c.end;
+        EXPECT_FALSE(Exists(socket)) << c.end;
+    }
+}
+
+// A socket left where nothing listens any more, as a door killed outright leaves one.
+void LeaveStaleSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+pid_t DeadPid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
+    RuntimeDirectory run;
+    DoorDirectory killedDir("node7");
+    PrepareDoor(killedDir);
+    DoorProcess killed(killedDir, DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(killed.WaitFor(IntroPrompt));
+    const std::string killedSocket = run.SocketOf(7, killed.Pid());
+    kill(killed.Pid(), SIGKILL);
+    killed.Finish();
+    ASSERT_TRUE(Exists(killedSocket)) << "nothing removes it on SIGKILL";
+
+    // The next door on the node clears it; a listing clears any other.
+    DoorDirectory dir("node7");
+    PrepareDoor(dir);
+    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt));
+    EXPECT_FALSE(Exists(killedSocket));
+    const std::string otherStale = run.SocketOf(9, DeadPid());
+    LeaveStaleSocket(otherStale);
+    DoorDirectory anonymousDir("guest");
+    PrepareDoor(anonymousDir, "ANN \x8ELEE", "45");
+    DoorProcess anonymous(anonymousDir, DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(anonymous.WaitFor(IntroPrompt));
+
+    ConsoleProcess listing({}, 26, 140);
+    EXPECT_TRUE(CleanExit(listing.Finish()));
+    const TerminalView& view = listing.View();
+    EXPECT_NE(view.Row(0).find("NODE  CALLER"), std::string::npos) << view.AllRows();
+    const auto line = [](const std::string& node, const std::string& caller, int callerLength,
+                         const std::string& left) {
+        return node + std::string(6 - node.size(), ' ') + caller +
+               std::string(static_cast<std::size_t>(32 - callerLength), ' ') + left;
+    };
+    EXPECT_NE(view.AllRows().find(line("7", "JOHN DOE", 8, "30 min     0:00:0")), std::string::npos)
+        << view.AllRows();
+    EXPECT_NE(view.AllRows().find(run.SocketOf(7, door.Pid())), std::string::npos);
+    EXPECT_NE(view.AllRows().find(line("-", "ANN \u00C4LEE", 8, "45 min")), std::string::npos)
+        << "a door outside a node directory is node 0, shown as -";
+    EXPECT_FALSE(Exists(otherStale));
+    EXPECT_EQ(view.AllRows().find("node9-"), std::string::npos);
+
+    ConsoleProcess nobody({"12"});
+    EXPECT_EQ(WEXITSTATUS(nobody.Finish()), 1);
+    EXPECT_TRUE(Shows(nobody.View(), "no door is running on node 12")) << nobody.View().AllRows();
+}
+
+}  // namespace
+}  // namespace e2e
