@@ -82,8 +82,8 @@ bool IsPrivateDirectory(const std::string& dir, bool anyOwner) {
     return (st.st_mode & 077) == 0;
 }
 
-std::string MakeConsoleDirectory() {
-    for (const std::string& dir : ConsoleDirectoryCandidates()) {
+std::string MakeConsoleDirectory(const std::vector<std::string>& candidates) {
+    for (const std::string& dir : candidates) {
         // Room left for the longest socket name.
         if (!FitsSocketAddress(dir + "/node65535-2147483647.sock")) continue;
         // mkdir never follows a link in the last component and fails on anything there;
@@ -120,11 +120,12 @@ void RemoveStaleSockets(const std::string& dir, unsigned ownNode) {
     if (d == nullptr) return;
     while (const dirent* entry = ::readdir(d)) {
         const auto name = ConsoleSocketName::Parse(entry->d_name);
-        if (!name || name->pid == ::getpid()) continue;
+        if (!name) continue;
         const bool mine = ownNode != 0 && name->node == ownNode;
         // A refused connection from a living process is a door on its way out: its own
-        // end removes the socket, unless it is the node this door now serves.
-        if (!mine && ProcessAlive(name->pid)) continue;
+        // end removes the socket, unless it is the node this door now serves. A name with
+        // this process's number is an earlier process's: this one has made none yet.
+        if (!mine && name->pid != ::getpid() && ProcessAlive(name->pid)) continue;
         const std::string path = dir + "/" + entry->d_name;
         if (ProbeSocket(path) == SocketProbe::Refused) ::unlink(path.c_str());
     }

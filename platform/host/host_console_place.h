@@ -39,7 +39,8 @@ std::vector<std::string> ConsoleDirectoryCandidates();
 bool IsPrivateDirectory(const std::string& dir, bool anyOwner = false);
 
 // For a door: the first candidate that is, or can be made, private; empty when none is.
-std::string MakeConsoleDirectory();
+std::string MakeConsoleDirectory(
+    const std::vector<std::string>& candidates = ConsoleDirectoryCandidates());
 
 // The process behind a socket name is still there.
 bool ProcessAlive(pid_t pid);

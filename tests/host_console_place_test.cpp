@@ -1,0 +1,108 @@
+// Where a door offers its console: the node it serves, its socket's name, and the private
+// directory the socket lives in.
+#include "platform/host/host_console_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace host {
+namespace {
+
+TEST(ConsolePlace, NodeComesFromANodeDirectoryName) {
+    struct Case {
+        const char* path;
+        unsigned node;
+    } cases[] = {
+        {"/bbs/doors/mervano/node3", 3}, {"/bbs/doors/mervano/node3/", 3},
+        {"node65535", 65535},            {"/x/node65536", 0},
+        {"/x/node0", 0},                 {"/x/node03", 0},
+        {"/x/node", 0},                  {"/x/Node3", 0},
+        {"/x/node3x", 0},                {"/x/node3/work", 0},
+        {"/x/nodes", 0},                 {"/", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NodeOfDirectory(c.path), c.node) << c.path;
+}
+
+TEST(ConsolePlace, SocketNamesReadBackAndNothingElseReadsAsOne) {
+    for (const ConsoleSocketName name : {ConsoleSocketName{3, 4242}, ConsoleSocketName{0, 1},
+                                         ConsoleSocketName{65535, 2147483647}}) {
+        const auto back = ConsoleSocketName::Parse(name.Text());
+        ASSERT_TRUE(back.has_value()) << name.Text();
+        EXPECT_EQ(back->node, name.node);
+        EXPECT_EQ(back->pid, name.pid);
+    }
+    EXPECT_EQ((ConsoleSocketName{3, 4242}.Text()), "node3-4242.sock");
+    for (const char* other : {"node3-4242.sock.old", ".node3-4242.sock", "node3-0.sock",
+                              "node3-.sock", "node-42.sock", "node03-42.sock", "node3_42.sock",
+                              "node3-42-1.sock", "node3-2147483648.sock", "node70000-1.sock"})
+        EXPECT_FALSE(ConsoleSocketName::Parse(other).has_value()) << other;
+}
+
+class ConsoleDirectoryTest : public ::testing::Test {
+  protected:
+    ConsoleDirectoryTest() {
+        char pattern[] = "/tmp/mervano-place-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) root_ = pattern;
+    }
+    ~ConsoleDirectoryTest() override { std::filesystem::remove_all(root_); }
+
+    std::string Made(const std::string& name, mode_t mode) const {
+        const std::string path = root_ + "/" + name;
+        mkdir(path.c_str(), 0700);
+        chmod(path.c_str(), mode);
+        return path;
+    }
+
+    std::string root_;
+};
+
+TEST_F(ConsoleDirectoryTest, OnlyADirectoryOfThisUsersThatNobodyElseMayEnterIsPrivate) {
+    const std::string good = Made("good", 0700);
+    const std::string link = root_ + "/link";
+    symlink(good.c_str(), link.c_str());
+    const std::string file = root_ + "/file";
+    close(creat(file.c_str(), 0700));
+    struct Case {
+        std::string path;
+        bool isPrivate;
+    } cases[] = {
+        {good, true},
+        {Made("group", 0750), false},
+        {Made("others", 0701), false},
+        {Made("sticky", 01777), false},
+        {link, false},
+        {file, false},
+        {root_ + "/missing", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPrivateDirectory(c.path), c.isPrivate) << c.path;
+
+    if (geteuid() != 0) return;  // only root can hand a directory to someone else
+    const std::string theirs = Made("theirs", 0700);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(IsPrivateDirectory(theirs)) << "made by someone else";
+    EXPECT_TRUE(IsPrivateDirectory(theirs, true)) << "root's console looks into any";
+}
+
+TEST_F(ConsoleDirectoryTest, DoorTakesTheFirstCandidateThatIsOrCanBeMadePrivate) {
+    const std::string open = Made("open", 0755);
+    const std::string target = Made("target", 0700);
+    const std::string planted = root_ + "/planted";
+    symlink(target.c_str(), planted.c_str());
+    const std::string fresh = root_ + "/fresh";
+    EXPECT_EQ(MakeConsoleDirectory({open, planted, root_ + "/no/such/parent", fresh}), fresh);
+    struct stat st {};
+    ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(lstat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "a directory found open is passed over, not changed";
+    EXPECT_EQ(MakeConsoleDirectory({open, planted}), "");
+}
+
+}  // namespace
+}  // namespace host
