@@ -35,8 +35,8 @@ TEST_F(ConsoleStatusBarTest, CallerAndMinutesComeBackFromTheBarTheDoorDraws) {
         {"JOHN DOE", 45, 3, "JOHN DOE"},
         {"", 0, 3, ""},
         {"X  PORT: 9 Y", -3, 3, "X  PORT: 9 Y"},  // the label inside a name
-        {"Ren\x82", 7, 7, "Ren\xC3\xA9"},          // code page 437, monochrome adapter
-        {"A\x1B[2J", 1, 3, "A\xE2\x86\x90[2J"},  // a control byte is a glyph, never a control
+        {"Ren\x82", 7, 7, "Ren\xC3\xA9"},         // code page 437, monochrome adapter
+        {"A\x1B[2J", 1, 3, "A\xE2\x86\x90[2J"},   // a control byte is a glyph, never a control
         {name30, -12345, 3, name30},              // cut to 79: no closing blanks
     };
     for (const Case& c : cases) {

@@ -112,7 +112,8 @@ class ConsoleProcess {
     }
     // The view shows `text` somewhere.
     bool WaitForText(const std::string& text) {
-        return WaitUntil([&](const TerminalView& v) { return v.AllRows().find(text) != std::string::npos; });
+        return WaitUntil(
+            [&](const TerminalView& v) { return v.AllRows().find(text) != std::string::npos; });
     }
 
     // Waits for the console to end; the exit status as waitpid gives it, -1 when killed.

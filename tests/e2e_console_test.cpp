@@ -1,13 +1,13 @@
 // The sysop's console end to end: doors on pipe lines, as a board runs them, watched and
 // typed into through mervano-console on a pseudo-terminal read by a terminal emulator.
+#include "e2e_console.h"
+
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 
-#include "e2e_console.h"
 #include "platform/host/host_console_protocol.h"
 #include "platform/host/host_console_server.h"
 #include "tools/console/door_finder.h"
@@ -113,9 +113,8 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
     }
     console.Type("\x1b[31mA");
     ASSERT_TRUE(door.WaitFor("HA", typedAt));
-    ASSERT_TRUE(console.WaitUntil([](const TerminalView& v) {
-        return v.AllRows().find("-> HA") != std::string::npos;
-    }));
+    ASSERT_TRUE(console.WaitUntil(
+        [](const TerminalView& v) { return v.AllRows().find("-> HA") != std::string::npos; }));
     EXPECT_EQ(door.Output().substr(typedAt), "HA") << "only the door's own echo of the keys";
 
     const termios before = console.Settings();
@@ -155,7 +154,8 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     ConsoleProcess again({"4"});
     ASSERT_TRUE(again.WaitForText("-> 7")) << again.View().AllRows();
     again.Type("\x08");
-    ASSERT_TRUE(second.WaitUntil([](const TerminalView& v) { return v.AllRows().find("-> 7") == std::string::npos; }));
+    ASSERT_TRUE(second.WaitUntil(
+        [](const TerminalView& v) { return v.AllRows().find("-> 7") == std::string::npos; }));
 
     // The caller hangs up: the door runs out and lets both consoles go.
     door.CloseInput();
@@ -205,8 +205,7 @@ TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleI
             // Not read while the door tries them: each is behind, and stays so.
             usleep(static_cast<useconds_t>(host::ConsoleServer::StallMs + 1000) * 1000);
             for (auto& raw : stalled)
-                EXPECT_TRUE(raw->DrainedToTheEnd(2000))
-                    << "a console that takes nothing is let go";
+                EXPECT_TRUE(raw->DrainedToTheEnd(2000)) << "a console that takes nothing is let go";
             EXPECT_TRUE(console->WaitForText(MenuPrompt)) << "the one that reads stays";
         }
         door.Send("\r");

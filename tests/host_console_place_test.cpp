@@ -3,10 +3,9 @@
 #include "platform/host/host_console_place.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -18,12 +17,18 @@ TEST(ConsolePlace, NodeComesFromANodeDirectoryName) {
         const char* path;
         unsigned node;
     } cases[] = {
-        {"/bbs/doors/mervano/node3", 3}, {"/bbs/doors/mervano/node3/", 3},
-        {"node65535", 65535},            {"/x/node65536", 0},
-        {"/x/node0", 0},                 {"/x/node03", 0},
-        {"/x/node", 0},                  {"/x/Node3", 0},
-        {"/x/node3x", 0},                {"/x/node3/work", 0},
-        {"/x/nodes", 0},                 {"/", 0},
+        {"/bbs/doors/mervano/node3", 3},
+        {"/bbs/doors/mervano/node3/", 3},
+        {"node65535", 65535},
+        {"/x/node65536", 0},
+        {"/x/node0", 0},
+        {"/x/node03", 0},
+        {"/x/node", 0},
+        {"/x/Node3", 0},
+        {"/x/node3x", 0},
+        {"/x/node3/work", 0},
+        {"/x/nodes", 0},
+        {"/", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(NodeOfDirectory(c.path), c.node) << c.path;
 }

@@ -49,8 +49,9 @@ bool ConsoleServer::Start(unsigned node, std::string& why) {
     if (listen_ >= 0) return true;
     const std::string dir = MakeConsoleDirectory();
     if (dir.empty()) {
-        why = "no private directory for the console socket: make /run/mervano, owned by this "
-              "user with mode 0700, or set XDG_RUNTIME_DIR";
+        why =
+            "no private directory for the console socket: make /run/mervano, owned by this "
+            "user with mode 0700, or set XDG_RUNTIME_DIR";
         return false;
     }
     RemoveStaleSockets(dir, node);

@@ -21,8 +21,9 @@ ParsedCommand ParseConsoleOptions(const std::vector<std::string>& args, ConsoleO
         const bool digits = what.find_first_not_of("0123456789") == std::string::npos;
         parsed.action = CommandAction::Error;
         parsed.text = digits ? "a node number goes from 0 to 65535"
-                             : "'" + what + "' is neither a node number nor a socket path (a "
-                               "path holds a /)";
+                             : "'" + what +
+                                   "' is neither a node number nor a socket path (a "
+                                   "path holds a /)";
         parsed.usage = line.Usage();
     }
     return parsed;

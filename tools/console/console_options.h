@@ -9,7 +9,7 @@
 namespace tools {
 
 struct ConsoleOptions {
-    bool list = true;    // no operand: list the doors
+    bool list = true;  // no operand: list the doors
     bool byNode = false;
     unsigned node = 0;
     std::string socketPath;  // the operand, when it names a socket

@@ -92,7 +92,11 @@ std::string Session::OwnLine() const {
     const auto room = static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 1);
     if (text.size() > room) text.resize(room);
     // Saved and restored around it, so that the painter's cursor and colours stand.
-    return "\x1b" "7\x1b[" + std::to_string(rows_) + ";1H\x1b[0;7m" + text + "\x1b[0m\x1b[K\x1b" "8";
+    return "\x1b"
+           "7\x1b[" +
+           std::to_string(rows_) + ";1H\x1b[0;7m" + text +
+           "\x1b[0m\x1b[K\x1b"
+           "8";
 }
 
 bool Session::Receive() {
@@ -123,8 +127,10 @@ bool Session::Type() {
         end_.message = "Detached from " + door_ + ".";
         return false;
     }
-    const auto* detach = static_cast<const std::uint8_t*>(std::memchr(typed, DetachKey, static_cast<std::size_t>(n)));
-    const std::size_t keys = detach != nullptr ? static_cast<std::size_t>(detach - typed) : static_cast<std::size_t>(n);
+    const auto* detach = static_cast<const std::uint8_t*>(
+        std::memchr(typed, DetachKey, static_cast<std::size_t>(n)));
+    const std::size_t keys =
+        detach != nullptr ? static_cast<std::size_t>(detach - typed) : static_cast<std::size_t>(n);
     if (keys > 0) {
         std::uint8_t message[1 + host::ConsoleKeysLimit];
         message[0] = host::ConsoleKeysTag;
@@ -144,7 +150,8 @@ bool Session::Paint() {
     std::string bytes = painter_.Paint(screen_);
     if (lineDue_) bytes += OwnLine();
     lineDue_ = dirty_ = false;
-    if (bytes.empty() || host::WriteAll(out_, bytes.data(), bytes.size()) == host::WriteResult::Done)
+    if (bytes.empty() ||
+        host::WriteAll(out_, bytes.data(), bytes.size()) == host::WriteResult::Done)
         return true;
     end_.message.clear();
     end_.exitCode = 1;
@@ -186,8 +193,7 @@ SessionEnd Session::Run() {
 
 SessionEnd AttachConsole(const std::string& path, int inFd, int outFd) {
     const int socket = ConnectToDoor(path);
-    if (socket < 0)
-        return {1, "cannot attach to " + path + ": " + std::strerror(errno)};
+    if (socket < 0) return {1, "cannot attach to " + path + ": " + std::strerror(errno)};
     std::uint8_t first[64];
     pollfd pfd{socket, POLLIN, 0};
     ssize_t n = -1;

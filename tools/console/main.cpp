@@ -41,7 +41,8 @@ int ListDoors() {
         std::string where;
         for (const std::string& dir : looked) where += (where.empty() ? "" : ", ") + dir;
         std::cout << "No door is running for this user"
-                  << (where.empty() ? " (no console directory exists yet)." : " (looked in " + tools::Escaped(where) + ").")
+                  << (where.empty() ? " (no console directory exists yet)."
+                                    : " (looked in " + tools::Escaped(where) + ").")
                   << std::endl;
         return 0;
     }
@@ -60,7 +61,8 @@ int ListDoors() {
         }
         if (answer.status) {
             caller = answer.status->caller.empty() ? "-" : answer.status->caller;
-            if (answer.status->minutesLeft) left = std::to_string(*answer.status->minutesLeft) + " min";
+            if (answer.status->minutesLeft)
+                left = std::to_string(*answer.status->minutesLeft) + " min";
         }
         std::cout << Column(node, 6) << Column(caller, 32) << Column(left, 11)
                   << Column(connected, 11) << tools::Escaped(door.path) << "\n";
@@ -91,7 +93,8 @@ std::string SocketOfNode(unsigned node) {
 
 int main(int argc, char** argv) {
     tools::ConsoleOptions options;
-    const tools::ParsedCommand command = tools::ParseConsoleOptions({argv + 1, argv + argc}, options);
+    const tools::ParsedCommand command =
+        tools::ParseConsoleOptions({argv + 1, argv + argc}, options);
     if (command.action == tools::CommandAction::Error) {
         std::cerr << "mervano-console: " << command.text << "\n" << command.usage << std::endl;
         return 2;
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
     const tools::SessionEnd end = tools::AttachConsole(path, STDIN_FILENO, STDOUT_FILENO);
     if (!end.message.empty())
         (end.exitCode == 0 ? std::cout : std::cerr)
-            << (end.exitCode == 0 ? "" : "mervano-console: ") << tools::Escaped(end.message) << std::endl;
+            << (end.exitCode == 0 ? "" : "mervano-console: ") << tools::Escaped(end.message)
+            << std::endl;
     return end.exitCode;
 }

@@ -27,7 +27,8 @@ bool IsRule(const LocalScreen& screen, int row) {
 std::optional<StatusLine> ReadStatusBar(const LocalScreen& screen) {
     if (!IsRule(screen, 22) || !IsRule(screen, 24)) return std::nullopt;
     std::string text;
-    for (int c = 0; c < LocalScreen::Columns; ++c) text.push_back(static_cast<char>(screen.CharAt(23, c)));
+    for (int c = 0; c < LocalScreen::Columns; ++c)
+        text.push_back(static_cast<char>(screen.CharAt(23, c)));
     const std::string_view line = text;
     if (!line.starts_with(NameLabel)) return std::nullopt;
     // The name may hold anything, a port label included: the last one ends it.
@@ -40,7 +41,8 @@ std::optional<StatusLine> ReadStatusBar(const LocalScreen& screen) {
         host::AppendCp437AsUtf8(status.caller, static_cast<std::uint8_t>(c));
     const std::string_view minutes = line.substr(time + TimeLabel.size());
     long value = 0;
-    const auto [end, error] = std::from_chars(minutes.data(), minutes.data() + minutes.size(), value);
+    const auto [end, error] =
+        std::from_chars(minutes.data(), minutes.data() + minutes.size(), value);
     if (error == std::errc() && end != minutes.data()) status.minutesLeft = value;
     return status;
 }
