@@ -57,7 +57,7 @@ class ConsoleDirectoryTest : public ::testing::Test {
     ~ConsoleDirectoryTest() override { std::filesystem::remove_all(root_); }
 
     std::string Made(const std::string& name, mode_t mode) const {
-        const std::string path = root_ + "/" + name;
+        std::string path = root_ + "/" + name;
         mkdir(path.c_str(), 0700);
         chmod(path.c_str(), mode);
         return path;
