@@ -105,14 +105,14 @@ bool Session::Receive() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
-            end_.message = "The door on " + door_ + " has gone.";
+            end_ = {1, "The door on " + door_ + " has gone without ending."};
             return false;
         }
         const std::span<const std::uint8_t> got(message_.data(), static_cast<std::size_t>(n));
         if (host::ConsoleScreen::Give(got, screen_)) {
             screenCame_ = dirty_ = true;
         } else if (const auto bye = host::DecodeBye(got)) {
-            end_.message = ByeText(*bye, door_);
+            end_ = {*bye == host::ConsoleBye::DoorEnded ? 0 : 1, ByeText(*bye, door_)};
             return false;
         }
     }
