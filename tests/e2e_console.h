@@ -57,6 +57,12 @@ inline bool Eventually(const std::function<bool()>& done, std::int64_t patienceM
     return true;
 }
 
+// The door offers its console once its first output is on its way: a moment after the
+// caller sees it.
+inline bool ConsoleOffered(const RuntimeDirectory& run, unsigned node, const DoorProcess& door) {
+    return Eventually([&] { return Exists(run.SocketOf(node, door.Pid())); });
+}
+
 // mervano-console with its terminal on a pseudo-terminal.
 class ConsoleProcess {
   public:

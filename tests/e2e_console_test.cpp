@@ -74,6 +74,7 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
     PrepareDoor(dir);
     DoorProcess door(dir, DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+    ASSERT_TRUE(ConsoleOffered(run, 3, door));
 
     ConsoleProcess console({"3"});
     ASSERT_TRUE(console.WaitForText(JohnsBar)) << console.View().AllRows();
@@ -135,6 +136,7 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     PrepareDoor(dir);
     DoorProcess door(dir, DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(door.WaitFor(IntroPrompt));
+    ASSERT_TRUE(ConsoleOffered(run, 4, door));
     const std::string socket = run.SocketOf(4, door.Pid());
 
     ConsoleProcess first({"4"});
@@ -172,6 +174,7 @@ TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleI
         PrepareDoor(dir);
         DoorProcess door(dir, DoorProcess::Wiring::Pipes);
         EXPECT_TRUE(door.WaitFor(IntroPrompt));
+        EXPECT_TRUE(ConsoleOffered(run, 5, door));
         const std::string socket = run.SocketOf(5, door.Pid());
         std::unique_ptr<ConsoleProcess> console;
         std::vector<std::unique_ptr<RawConsole>> stalled;
@@ -232,6 +235,7 @@ TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {
         const std::string socket = run.SocketOf(6, door.Pid());
         if (c.config) {
             ASSERT_TRUE(door.WaitFor(IntroPrompt)) << c.end;
+            ASSERT_TRUE(ConsoleOffered(run, 6, door)) << c.end;
             struct stat st {};
             ASSERT_EQ(lstat(socket.c_str(), &st), 0) << c.end;
             EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -278,6 +282,7 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     PrepareDoor(killedDir);
     DoorProcess killed(killedDir, DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(killed.WaitFor(IntroPrompt));
+    ASSERT_TRUE(ConsoleOffered(run, 7, killed));
     const std::string killedSocket = run.SocketOf(7, killed.Pid());
     kill(killed.Pid(), SIGKILL);
     killed.Finish();
@@ -288,6 +293,7 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     PrepareDoor(dir);
     DoorProcess door(dir, DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(door.WaitFor(IntroPrompt));
+    ASSERT_TRUE(ConsoleOffered(run, 7, door));
     EXPECT_FALSE(Exists(killedSocket));
     const std::string otherStale = run.SocketOf(9, DeadPid());
     LeaveStaleSocket(otherStale);
@@ -295,6 +301,7 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     PrepareDoor(anonymousDir, "ANN \x8ELEE", "45");
     DoorProcess anonymous(anonymousDir, DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(anonymous.WaitFor(IntroPrompt));
+    ASSERT_TRUE(ConsoleOffered(run, 0, anonymous));
 
     ConsoleProcess listing({}, 26, 140);
     EXPECT_TRUE(CleanExit(listing.Finish()));

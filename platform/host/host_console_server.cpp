@@ -162,7 +162,7 @@ void ConsoleServer::Accept() {
             continue;
         }
         place->fd = fd;
-        place->decoder = KeyDecoder();
+        place->decoder.emplace();
         place->shown = false;
         place->blockedSince = -1;
         ++attached_;
@@ -184,8 +184,8 @@ void ConsoleServer::Read(Console& console) {
         }
         if (message[0] != ConsoleKeysTag) continue;
         const std::int64_t now = MonotonicMs();
-        for (ssize_t k = 1; k < n; ++k) console.decoder.Feed(message[k], now);
-        TakeKeys(console.decoder);
+        for (ssize_t k = 1; k < n; ++k) console.decoder->Feed(message[k], now);
+        TakeKeys(*console.decoder);
     }
 }
 
@@ -194,6 +194,7 @@ void ConsoleServer::Let(Console& console, ConsoleBye reason) {
     SendMessage(console.fd, bye.data(), bye.size());
     ::close(console.fd);
     console.fd = -1;
+    console.decoder.reset();
     --attached_;
     escapeHeld_ = SoonestEscape() >= 0;
 }
@@ -254,7 +255,7 @@ std::int64_t ConsoleServer::SoonestEscape() const {
     const std::int64_t now = MonotonicMs();
     for (const Console& c : consoles_) {
         if (c.fd < 0) continue;
-        const std::int64_t wait = c.decoder.PendingWaitMs(now);
+        const std::int64_t wait = c.decoder->PendingWaitMs(now);
         if (wait >= 0 && (soonest < 0 || wait < soonest)) soonest = wait;
     }
     return soonest;
@@ -264,8 +265,8 @@ void ConsoleServer::ExpireEscapes() {
     const std::int64_t now = MonotonicMs();
     for (Console& c : consoles_) {
         if (c.fd < 0) continue;
-        c.decoder.Expire(now);
-        TakeKeys(c.decoder);
+        c.decoder->Expire(now);
+        TakeKeys(*c.decoder);
     }
 }
 

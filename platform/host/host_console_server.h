@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/host/host_console_protocol.h"
@@ -72,7 +73,7 @@ class ConsoleServer : public Keyboard {
   private:
     struct Console {
         int fd = -1;
-        KeyDecoder decoder;
+        std::optional<KeyDecoder> decoder;  // made when a console attaches
         bool shown = false;  // has been sent a screen
         std::uint64_t shownVersion = 0;
         int shownRow = -1;

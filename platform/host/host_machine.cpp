@@ -92,6 +92,7 @@ class HostMachine : public HostHooks {
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
     ConsoleServer consoles_;                      // the sysop's consoles, on a caller's line
     bool lineMode_ = false;
+    bool consoleOffered_ = false;
     bool finished_ = false;
 
     static constexpr int DeviceLookMs = 20;
@@ -276,6 +277,12 @@ void HostMachine::Flush() {
     if (lineMode_) {
         // A FOSSIL line is flushed by the machine; the UART's line is the host's to push.
         if (device_) device_->Flush();
+        // Offered once the caller's first output is on its way, so that it costs the call's
+        // start nothing.
+        if (!consoleOffered_ && !ProgramEnding()) {
+            consoleOffered_ = true;
+            OfferConsole();
+        }
         consoles_.Show(machine_.screen);
         return;
     }
@@ -320,7 +327,6 @@ void HostMachine::PortTaken(int fossilPort) {
     if (console_) console_->Disconnect();
     machine_.console = nullptr;
     if (screen_) screen_->Stop();
-    OfferConsole();
 }
 
 void HostMachine::OfferConsole() {
