@@ -74,7 +74,7 @@ class ConsoleServer : public Keyboard {
     struct Console {
         int fd = -1;
         std::optional<KeyDecoder> decoder;  // made when a console attaches
-        bool shown = false;  // has been sent a screen
+        bool shown = false;                 // has been sent a screen
         std::uint64_t shownVersion = 0;
         int shownRow = -1;
         int shownColumn = -1;
