@@ -130,7 +130,8 @@ void ConsoleServer::Called(const LocalScreen& screen) {
     Show(screen);
 }
 
-void ConsoleServer::TickDue(const LocalScreen& screen) {
+void ConsoleServer::LookDue(const LocalScreen& screen) {
+    Accept();
     if (MonotonicMs() - lastShowMs_ < RepaintMs) return;
     for (Console& c : consoles_)
         if (c.fd >= 0) Read(c);

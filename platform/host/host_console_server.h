@@ -57,14 +57,15 @@ class ConsoleServer : public Keyboard {
     // Milliseconds before a lone ESC typed at a console must be let through; -1: none.
     std::int64_t PendingWaitMs() const;
 
-    // A connection announced itself (SIGIO): take it and show it the screen.
-    void Called(const LocalScreen& screen);
     // The door is about to wait: show every console the screen as it is.
     void Show(const LocalScreen& screen);
-    // Called at every platform call while someone watches: looks every so often.
-    void Tick(const LocalScreen& screen) {
-        if (++ticks_ % TickStride != 0) return;
-        TickDue(screen);
+    // A connection announced itself (SIGIO) while nobody watched: take it, show it the screen.
+    void Called(const LocalScreen& screen);
+    // Called at platform calls while consoles watch: every so often takes a connection
+    // waiting, and a few times a second the keys and the screen.
+    void Look(const LocalScreen& screen) {
+        if (++looks_ % LookStride != 0) return;
+        LookDue(screen);
     }
 
     bool KeyWaiting() override;
@@ -81,10 +82,10 @@ class ConsoleServer : public Keyboard {
         std::int64_t blockedSince = -1;  // a screen has waited for room since then
     };
 
-    // Platform calls between two looks at the clock while busy.
-    static constexpr std::uint32_t TickStride = 1024;
+    // Platform calls between two looks while the door is busy.
+    static constexpr std::uint32_t LookStride = 1024;
 
-    void TickDue(const LocalScreen& screen);
+    void LookDue(const LocalScreen& screen);
     void Accept();
     void Read(Console& console);
     void Let(Console& console, ConsoleBye reason);
@@ -98,7 +99,7 @@ class ConsoleServer : public Keyboard {
     ConsoleHello hello_;
     std::array<Console, MostConsoles> consoles_;
     int attached_ = 0;
-    std::uint32_t ticks_ = 0;
+    std::uint32_t looks_ = 0;
     std::int64_t lastShowMs_ = 0;
     ConsoleScreen message_;
     std::array<std::uint8_t, KeyRoom> keys_{};

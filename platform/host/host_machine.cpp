@@ -73,6 +73,8 @@ class HostMachine : public HostHooks {
     bool ErrIsCallersLine() const;
     void ReportEnd();
     void OfferConsole();
+    [[gnu::noinline]] void ServeConsoles();
+    void KeepConsolesDue();
 
     int in_;
     int out_;
@@ -233,6 +235,7 @@ void HostMachine::WaitForInput(int timeoutMs) {
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
     if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
+    KeepConsolesDue();
     // Whatever ended the wait, the next test for input looks at once.
     line_.Rearm();
     if (device_) device_->Rearm();
@@ -265,6 +268,7 @@ void HostMachine::WaitForEnd(int timeoutMs) {
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
     if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
+    KeepConsolesDue();
     if (device) {
         device_->Carrier();
         return;
@@ -305,12 +309,7 @@ void HostMachine::Poll() {
         s.resized = 0;
         if (screen_ && !lineMode_) screen_->Resized();
     }
-    if (s.called) {
-        s.called = 0;
-        consoles_.Called(machine_.screen);
-    } else if (consoles_.Watched()) {
-        consoles_.Tick(machine_.screen);
-    }
+    if (s.consoleDue) ServeConsoles();
     if (s.terminate && !ProgramEnding()) {
         s.terminate = 0;
         Halt(0);
@@ -327,6 +326,22 @@ void HostMachine::PortTaken(int fossilPort) {
     if (console_) console_->Disconnect();
     machine_.console = nullptr;
     if (screen_) screen_->Stop();
+}
+
+// Out of line: a door nobody watches pays for the flag alone at each platform call.
+void HostMachine::ServeConsoles() {
+    // Cleared first: a console that connects meanwhile sets it again.
+    Signals().consoleDue = 0;
+    if (consoles_.Watched())
+        consoles_.Look(machine_.screen);
+    else
+        consoles_.Called(machine_.screen);
+    KeepConsolesDue();
+}
+
+// While anyone watches, the consoles are looked at between waits too.
+void HostMachine::KeepConsolesDue() {
+    if (consoles_.Watched()) Signals().consoleDue = 1;
 }
 
 void HostMachine::OfferConsole() {

@@ -32,7 +32,7 @@ void OnSignal(int sig) {
             Flags.resized = 1;
             break;
         case SIGIO:
-            Flags.called = 1;
+            Flags.consoleDue = 1;
             break;
         default:
             break;
@@ -66,7 +66,7 @@ void InstallSignalHandlers() {
     Flags.hangUp = 0;
     Flags.terminate = 0;
     Flags.resized = 0;
-    Flags.called = 0;
+    Flags.consoleDue = 0;
     int i = 0;
     for (int sig : FlagSignals) Install(i++, sig, sig == SIGPIPE ? SIG_IGN : OnSignal);
     for (int sig : FaultSignals) Install(i++, sig, OnFault);
