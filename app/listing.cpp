@@ -110,7 +110,9 @@ void ShowListing(const ShortString<25>& fileName, const ShortString<14>& listing
         return;
     }
     bool ended = false;
-    // After Enter at a pause the next line is read without the loop's tests.
+    // Kept on purpose: after Enter at a pause the next line is read without the loop's carrier
+    // and end-of-file tests. Otherwise a listing with an empty name, paused at the end of its
+    // file, would not show the blank line that the read at the end gives it.
     bool readAtOnce = false;
     while (readAtOnce || (CarrierDetected() && !TextEof(ListingFile))) {
         readAtOnce = false;

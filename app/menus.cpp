@@ -62,6 +62,9 @@ void BrowseMenus() {
         SendLine("  ");
         ShowScreenFile(MenuBaseName(CurrentPage), false);
         SendLine("  ");
+        // Kept on purpose: green, then white at once for the time line. Otherwise the screen
+        // would look the same, but a caller's capture would lack the colour sequence the door
+        // has always sent here.
         SetColor('G');
         const PageState state = StateOf(CurrentPage, pageCount);
         SetColor('W');

@@ -25,6 +25,9 @@ std::uint8_t Mask(std::uint8_t key) {
     return key == Backspace ? key : key & 0x7F;
 }
 
+// Kept on purpose: on the door's own driver, and locally, only 1, 2, 4 to 122 and 127 are
+// keys. Otherwise a caller's Ctrl-C or { | } ~ would echo and go into answers, where the
+// door has always let them pass unseen.
 bool UartPathAccepts(std::uint8_t key) {
     return key == 1 || key == 2 || (key >= 4 && key <= 122) || key == Delete;
 }

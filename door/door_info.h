@@ -15,6 +15,9 @@ struct DoorRecord {
     bool FossilActive = false;
     std::int16_t PortNumber = 0;
     std::int16_t FossilPort = 0;
+    // StartHour and CrossesMidnight are set as the drop-file reader has always set them, and
+    // nothing reads them: the time line counts midnights from display to display, which also
+    // serves a limit of a day or more (door/time_limit.cpp).
     std::uint16_t StartHour = 0;
     std::int16_t TimeLimit = 0;
     std::int16_t StartMinuteOfDay = 0;

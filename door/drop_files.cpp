@@ -90,6 +90,12 @@ void ReadDorinfoGroup() {
     ReadText<5>();  // FOSSIL flag: the driver itself is asked instead
 }
 
+void EnterLocalMode() {
+    DoorInfo.LocalMode = true;
+    ClosePort();
+    FossilDeinit();
+}
+
 void CommonTail() {
     DoorInfo.CrossesMidnight = false;
     const DosTime now = DosGetTime();
@@ -107,6 +113,14 @@ void CommonTail() {
         FossilInit();
 }
 
+void ReadDorinfo() {
+    // An open that fails leaves the file closed, and the first end test is then fatal.
+    TextOpen(DropFile, DorinfoFileName);
+    while (!TextEof(DropFile)) ReadDorinfoGroup();
+    TextClose(DropFile);
+    CommonTail();
+}
+
 }  // namespace
 
 void ReadDoorSys() {
@@ -121,18 +135,4 @@ void ReadDoorSys() {
     while (!TextEof(DropFile)) ReadDoorSysGroup();
     TextClose(DropFile);
     CommonTail();
-}
-
-void ReadDorinfo() {
-    // An open that fails leaves the file closed, and the first end test is then fatal.
-    TextOpen(DropFile, DorinfoFileName);
-    while (!TextEof(DropFile)) ReadDorinfoGroup();
-    TextClose(DropFile);
-    CommonTail();
-}
-
-void EnterLocalMode() {
-    DoorInfo.LocalMode = true;
-    ClosePort();
-    FossilDeinit();
 }

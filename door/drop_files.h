@@ -15,5 +15,3 @@ constexpr std::size_t DropNumberWidth = 5;
 // Reads DOOR.SYS, or DORINFO.DEF when DOOR.SYS cannot be opened, then stamps the start
 // time and settles local or FOSSIL mode.
 void ReadDoorSys();
-void ReadDorinfo();
-void EnterLocalMode();

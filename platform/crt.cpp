@@ -54,12 +54,13 @@ void CrtWrite(std::uint8_t ch) {
     MachineEnter();
     MachineActivity();
     Machine& m = TheMachine();
-    // Direct video and the BIOS teletype put the same cells on screen; only the teletype
-    // is modelled, so the switch changes no cell.
     m.screen.CrtOut(ch);
     if (m.console != nullptr) m.console->ConsoleByte(ConsoleChannel::Crt, ch);
 }
 
+// Kept on purpose: the switch is only recorded. The door turns direct video off, as it did on
+// a PC so that its text went through the BIOS; direct writes and the teletype put the same
+// cells on this machine's screen, so the switch changes nothing a sysop would see.
 void CrtSetDirectVideo(bool on) {
     DirectVideo = on;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace host {
 
@@ -24,13 +25,16 @@ bool SameCaseless(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool FindCaseless(const char* directory, std::string_view name, char* found, std::size_t size) {
+namespace {
+
+// A directory entry's name (at most NAME_MAX bytes) always fits `found`.
+bool FindCaseless(const char* directory, std::string_view name, char (&found)[NAME_MAX + 1]) {
     DIR* dir = ::opendir(directory);
     if (dir == nullptr) return false;
     bool any = false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate(entry->d_name);
-        if (candidate.size() >= size || !SameCaseless(candidate, name)) continue;
+        if (!SameCaseless(candidate, name)) continue;
         const bool exact = candidate == name;
         if (exact || !any || candidate < std::string_view(found)) {
             candidate.copy(found, candidate.size());
@@ -43,9 +47,11 @@ bool FindCaseless(const char* directory, std::string_view name, char* found, std
     return any;
 }
 
+}  // namespace
+
 std::string FindCaseless(const char* directory, std::string_view name) {
-    char found[256];
-    return FindCaseless(directory, name, found, sizeof found) ? std::string(found) : std::string();
+    char found[NAME_MAX + 1];
+    return FindCaseless(directory, name, found) ? std::string(found) : std::string();
 }
 
 HostFileStore::~HostFileStore() {
@@ -84,8 +90,7 @@ int HostFileStore::OpenFile(std::string_view name) {
     // Non-blocking so that a FIFO of that name cannot hang the open; it is refused below.
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(found_, flags);
-    if (fd < 0 && errno == ENOENT && FindCaseless(".", name, found_, sizeof found_))
-        fd = ::open(found_, flags);
+    if (fd < 0 && errno == ENOENT && FindCaseless(".", name, found_)) fd = ::open(found_, flags);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

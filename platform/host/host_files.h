@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <string>
 
 #include "platform/machine.h"
@@ -37,7 +38,7 @@ class HostFileStore : public FileStore {
     // Only descriptors handed out here are read or closed; -1 is a free slot.
     std::array<int, MaxOpen> open_;
     FileWatcher* watcher_ = nullptr;
-    char found_[256];  // the directory's spelling of the name last looked up
+    char found_[NAME_MAX + 1];  // the directory's spelling of the name last looked up
 };
 
 // Two names are the same file name when they differ only in the case of a to z, as DOS
@@ -47,7 +48,5 @@ bool SameCaseless(std::string_view a, std::string_view b);
 // The directory entry matching name without regard to case: an exact match first, then
 // the first in byte order; empty when there is none.
 std::string FindCaseless(const char* directory, std::string_view name);
-// The same into a buffer of the given size; false when there is none.
-bool FindCaseless(const char* directory, std::string_view name, char* found, std::size_t size);
 
 }  // namespace host

@@ -33,7 +33,6 @@ class Hardware {
 
     bool InterruptFlag() const { return interruptFlag_; }
     void SetInterruptFlag(bool on) { interruptFlag_ = on; }
-    bool InHandler() const { return inHandler_; }
     // Interrupts delivered so far.
     std::uint64_t Served() const { return served_; }
 

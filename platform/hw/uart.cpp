@@ -68,7 +68,11 @@ void Uart::Tick() {
     // In loop-back the receiver is cut off from the wire; bytes wait on the line.
     if (!(mcr_ & McrLoop) && line_ != nullptr && rx_.size() < Capacity() && line_->ByteWaiting())
         Receive(line_->ReadByte());
-    // A quiet character time with bytes below the trigger level: the FIFO time-out.
+    // A quiet character time with bytes in the FIFO: the FIFO time-out, whatever the trigger
+    // level (at or above it, IIR reports received data first). Kept on purpose: one quiet
+    // character time, not a 16550's four. A Tick comes with each platform call, not at the
+    // wire's rate, so four would be no nearer the chip; a driver that leaves bytes below the
+    // trigger level gets them three ticks sooner, and a caller sees no difference.
     if (fifoEnabled_ && !receivedThisTick_ && !rx_.empty()) timeoutPending_ = true;
     SampleModemInputs();
     Update();

@@ -2,10 +2,16 @@
 
 #include "platform/hw/uart.h"
 
+namespace {
+
+// The divisor latch for a bit rate on the PC's 1.8432 MHz clock; 12 (9600 bit/s) for a rate
+// it cannot give.
 std::uint16_t DivisorFor(std::uint32_t bitRate) {
     if (bitRate == 0 || bitRate > 115200 || 115200 % bitRate != 0) return 12;
     return static_cast<std::uint16_t>(115200 / bitRate);
 }
+
+}  // namespace
 
 void PresetUart(Uart& uart, const UartPreset& preset) {
     const std::uint16_t base = uart.Base();

@@ -14,6 +14,3 @@ struct UartPreset {
 
 // Writes the preset through the UART's registers, as the board's own driver would.
 void PresetUart(Uart& uart, const UartPreset& preset);
-
-// The divisor latch for a bit rate: 115200 / rate; 12 (9600 bit/s) for a rate it cannot give.
-std::uint16_t DivisorFor(std::uint32_t bitRate);
