@@ -11,24 +11,13 @@
 #include "app/driver.h"
 #include "platform/sim/sim_machine.h"
 #include "support/program_state.h"
+#include "support/test_text.h"
 
 namespace apptest {
 
-// DOS text: every line ends in CR LF.
-inline std::string DosText(std::initializer_list<std::string_view> lines) {
-    std::string text;
-    for (std::string_view line : lines) {
-        text.append(line);
-        text.append("\r\n");
-    }
-    return text;
-}
-
-inline std::string DosText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text.append(line).append("\r\n");
-    return text;
-}
+using testsupport::Count;
+using testsupport::DosText;
+using testsupport::Repeat;
 
 // A listing-file line: the key, blanks up to column 15, the marker in column 16, the text.
 inline std::string ListingLine(std::string key, char marker, std::string_view text) {
@@ -36,18 +25,6 @@ inline std::string ListingLine(std::string key, char marker, std::string_view te
     key.push_back(marker);
     key.append(text);
     return key;
-}
-
-inline std::string Repeat(char ch, std::size_t count) {
-    return std::string(count, ch);
-}
-
-inline int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + needle.size()))
-        ++n;
-    return n;
 }
 
 // The caller's fixed texts, as the door sends them.

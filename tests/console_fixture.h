@@ -10,8 +10,11 @@
 #include "door/door_info.h"
 #include "platform/sim/sim_machine.h"
 #include "support/program_state.h"
+#include "support/test_text.h"
 
 namespace consoletest {
+
+using testsupport::Repeat;
 
 enum class Path { Fossil, Local };
 
@@ -100,10 +103,6 @@ inline bool AllCallsOnPort(const sim::SimMachine& m, std::uint8_t function, std:
     for (const sim::FossilCallRecord& call : m.FossilCalls())
         if (call.Function() == function && call.dx != dx) return false;
     return true;
-}
-
-inline std::string Repeat(char ch, std::size_t count) {
-    return std::string(count, ch);
 }
 
 }  // namespace consoletest

@@ -20,7 +20,7 @@ struct DoorSysLines {
     std::string limit = "30";
     std::string graphics = "GR";
     std::string last = "1";
-    std::string Text() const { return DosLines({name, port, speed, limit, graphics, last}); }
+    std::string Text() const { return DosText({name, port, speed, limit, graphics, last}); }
 };
 
 // The thirteen DORINFO lines, as a board writes them.
@@ -215,7 +215,7 @@ TEST_F(DropFileTest, LineGroupsTheLastOneStands) {
 
     // A short last group: its missing lines read as empty text.
     ResetProgramState();
-    ReadDoorSysText(first.Text() + DosLines({"SHORT", "4"}));
+    ReadDoorSysText(first.Text() + DosText({"SHORT", "4"}));
     EXPECT_EQ(DoorInfo.CallerName, "SHORT");
     EXPECT_EQ(DoorInfo.PortNumber, 4);
     EXPECT_EQ(DoorInfo.BaudRate, 0);

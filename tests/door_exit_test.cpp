@@ -65,7 +65,7 @@ TEST_F(DoorExitTest, FossilPortIsReleasedTwiceOnADirectExitAndOnceFromTheHook) {
         ResetProgramState();
         sim::SimMachine fresh;
         fresh.AttachFossilCaller(1);
-        fresh.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "2", "2400", "30", "GR", "1"}));
+        fresh.AddFile("DOOR.SYS", DosText({"JOHN CALLER", "2", "2400", "30", "GR", "1"}));
         EXPECT_EQ(fresh.Run(c.body), 0) << c.what;
         // Initialised by the drop file and again by the open, then released.
         std::vector<std::uint8_t> functions;
@@ -101,7 +101,7 @@ TEST_F(DoorExitTest, LocalAndUnopenedUartEndsEmptyTheHook) {
     for (const Case& c : cases) {
         ResetProgramState();
         sim::SimMachine fresh;
-        fresh.AddFile("DOOR.SYS", DosLines({"SYSOP", c.port, "0", "30", "GR", "1"}));
+        fresh.AddFile("DOOR.SYS", DosText({"SYSOP", c.port, "0", "30", "GR", "1"}));
         EXPECT_EQ(fresh.Run(c.body), 0) << c.what;
         EXPECT_EQ(ExitHook, nullptr) << c.what;
         EXPECT_EQ(fresh.ConsoleOutput(), "") << c.what;
@@ -132,7 +132,7 @@ TEST_F(DoorExitTest, OutsideFossilModeTheEarlierHookIsPutBackAndRunsOnce) {
     for (Body body : {DirectExitWithEarlierHook, FinishWithEarlierHook}) {
         ResetProgramState();
         sim::SimMachine fresh;
-        fresh.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "GR", "1"}));
+        fresh.AddFile("DOOR.SYS", DosText({"SYSOP", "0", "0", "30", "GR", "1"}));
         EarlierHookRuns = 0;
         EXPECT_EQ(fresh.Run(body), 0);
         EXPECT_EQ(SavedExitHook, EarlierHook);
@@ -169,7 +169,7 @@ TEST_F(DoorExitTest, UartPortIsRestoredOnEveryEnd) {
         ResetProgramState();
         sim::SimMachine fresh;
         fresh.AttachUartCaller(1);
-        fresh.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
+        fresh.AddFile("DOOR.SYS", DosText({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
         DosSetVector(0x0C, BoardHandler);
         PortOut(0x21, 0xB8);
         PortOut(mcrPort, 0x01);

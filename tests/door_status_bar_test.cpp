@@ -208,7 +208,7 @@ TEST_F(StatusBarTest, ClearSendsTheClearSequenceAsALineAndRedrawsTheBar) {
         sim::SimMachine fresh;
         fresh.AttachFossilCaller(0);
         fresh.AddFile("DOOR.SYS",
-                      DosLines({"JOHN CALLER", "1", "2400", "30", c.ansi ? "GR" : "M", "1"}));
+                      DosText({"JOHN CALLER", "1", "2400", "30", c.ansi ? "GR" : "M", "1"}));
         ReadDoorSys();
         for (int row = 1; row <= 25; ++row)
             VideoWriteAt(1, static_cast<std::int16_t>(row), 0x42, String(std::string(80, Mark)));
@@ -229,7 +229,7 @@ TEST_F(StatusBarTest, ClearSendsTheClearSequenceAsALineAndRedrawsTheBar) {
 }
 
 TEST_F(StatusBarTest, LocalClearGoesToTheLocalConsoleOnly) {
-    m_.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
+    m_.AddFile("DOOR.SYS", DosText({"SYSOP", "0", "0", "30", "M", "1"}));
     ReadDoorSys();
     const std::size_t calls = m_.FossilCalls().size();
     ClearScreen();
@@ -242,7 +242,7 @@ TEST_F(StatusBarTest, LocalClearGoesToTheLocalConsoleOnly) {
 TEST_F(StatusBarTest, OnlyAClearRedrawsTheBar) {
     m_.AttachFossilCaller(0);
     m_.SetTime(10, 0);
-    m_.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
+    m_.AddFile("DOOR.SYS", DosText({"JOHN CALLER", "1", "2400", "30", "GR", "1"}));
     ReadDoorSys();
     const std::string before = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
     const std::string after = " NAME: JOHN CALLER  PORT: 1   BAUD: 2400  TIME LEFT: 20  ";

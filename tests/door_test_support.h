@@ -15,23 +15,12 @@
 #include "platform/runtime.h"
 #include "platform/sim/sim_machine.h"
 #include "support/program_state.h"
+#include "support/test_text.h"
 
 namespace doortest {
 
-// Every line ends in CR LF, as board software writes drop files.
-inline std::string DosLines(std::initializer_list<std::string_view> lines) {
-    std::string text;
-    for (std::string_view line : lines) text.append(line).append("\r\n");
-    return text;
-}
-
-inline int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + needle.size()))
-        ++n;
-    return n;
-}
+using testsupport::Count;
+using testsupport::DosText;
 
 // The FOSSIL calls of one function, with their port index (DX).
 inline std::vector<std::uint16_t> CallPorts(const sim::SimMachine& m, std::uint8_t function) {

@@ -55,8 +55,8 @@ class TimeLimitTest : public DoorTest {
     void StartCall(int hour, int minute, int limit, bool ansi) {
         m_.AttachFossilCaller(0);
         m_.SetTime(hour, minute, 45);
-        m_.AddFile("DOOR.SYS", DosLines({"JOHN CALLER", "1", "2400", std::to_string(limit),
-                                         ansi ? "GR" : "M", "1"}));
+        m_.AddFile("DOOR.SYS", DosText({"JOHN CALLER", "1", "2400", std::to_string(limit),
+                                        ansi ? "GR" : "M", "1"}));
         ReadDoorSys();
         ASSERT_TRUE(DoorInfo.FossilActive);
     }
@@ -110,7 +110,7 @@ TEST_F(TimeLimitTest, MinutesLeftAtEachDisplay) {
         fresh.AttachFossilCaller(0);
         fresh.SetTime(c.start.hour, c.start.minute, 45);
         fresh.AddFile("DOOR.SYS",
-                      DosLines({"JOHN CALLER", "1", "2400", std::to_string(c.limit), "M", "1"}));
+                      DosText({"JOHN CALLER", "1", "2400", std::to_string(c.limit), "M", "1"}));
         ReadDoorSys();
         Displays = c.displays;
         DisplaysDone = 0;
@@ -186,7 +186,7 @@ TEST_F(TimeLimitTest, AnEmptyDropFileLeavesNoMinutesAtTheFirstDisplay) {
 
 TEST_F(TimeLimitTest, ALocalCallerSeesTheLinesOnTheLocalConsole) {
     m_.SetTime(10, 0);
-    m_.AddFile("DOOR.SYS", DosLines({"SYSOP", "0", "0", "30", "M", "1"}));
+    m_.AddFile("DOOR.SYS", DosText({"SYSOP", "0", "0", "30", "M", "1"}));
     ReadDoorSys();
     EXPECT_EQ(RunDisplays({{10, 20}, {10, 31}}), 0);
     EXPECT_EQ(m_.ConsoleOutput(), TimeLine(10) + TimeLine(-1) + Expired);

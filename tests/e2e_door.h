@@ -18,12 +18,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/host/host_clock.h"
+#include "support/test_text.h"
+
 namespace e2e {
 
 inline std::int64_t NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    return host::MonotonicMs();
 }
 
 // A guard against a hung program, far above any run's normal length.
@@ -60,12 +61,7 @@ class DoorDirectory {
     std::string path_;
 };
 
-// DOS text: every line ends in CR LF.
-inline std::string DosLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using testsupport::DosText;
 
 class DoorProcess {
   public:

@@ -18,10 +18,10 @@
 namespace e2e {
 namespace {
 
-const std::string Config = DosLines({"1", "1", "ACME"});
+const std::string Config = DosText({"1", "1", "ACME"});
 
 std::string DoorSys(const std::string& port, const std::string& speed = "2400") {
-    return DosLines({"JOHN DOE", port, speed, "30", "GR", "1"});
+    return DosText({"JOHN DOE", port, speed, "30", "GR", "1"});
 }
 
 // A board's 52-line DOOR.SYS, as Synchronet or ENiGMA write it.
@@ -56,7 +56,7 @@ TEST(EndToEndEndReport, EachSilentEndLeavesOneLineForTheSysop) {
     } cases[] = {
         {"no drop file", {{"MERVANO.CNF", Config}}, {"no DOOR.SYS or DORINFO.DEF in "}, false},
         {"only a board's DORINFO1.DEF",
-         {{"MERVANO.CNF", Config}, {"DORINFO1.DEF", DosLines({"Board", "S", "S", "COM1"})}},
+         {{"MERVANO.CNF", Config}, {"DORINFO1.DEF", DosText({"Board", "S", "S", "COM1"})}},
          {"no DOOR.SYS or DORINFO.DEF in ", "it reads DORINFO1.DEF"},
          false},
         {"MERVANO.CNF missing", {{"DOOR.SYS", DoorSys("1")}}, {"MERVANO.CNF missing in "}, true},
@@ -67,8 +67,8 @@ TEST(EndToEndEndReport, EachSilentEndLeavesOneLineForTheSysop) {
          false},
         {"DORINFO.DEF whose security level is not a number",
          {{"MERVANO.CNF", Config},
-          {"DORINFO.DEF", DosLines({"Board", "Sam", "Sysop", "COM1", "2400 BAUD,N,8,1", "0", "JOHN",
-                                    "DOE", "Here", "0", "lots", "30", "-1"})}},
+          {"DORINFO.DEF", DosText({"Board", "Sam", "Sysop", "COM1", "2400 BAUD,N,8,1", "0", "JOHN",
+                                   "DOE", "Here", "0", "lots", "30", "-1"})}},
          {"DORINFO.DEF in ", "line 11, the security level, is not a number"},
          false},
         {"a COM port no driver answers",

@@ -20,8 +20,8 @@ std::string Glyph(char32_t c) {
 
 TEST(EndToEndEscapes, SequencesInScreenListingAndNameNeverReachTheSysopsTerminal) {
     DoorDirectory dir;
-    dir.Write("DOOR.SYS", DosLines({"EVIL" + Osc + "NAME", "0", "2400", "30", "GR", "1"}));
-    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    dir.Write("DOOR.SYS", DosText({"EVIL" + Osc + "NAME", "0", "2400", "30", "GR", "1"}));
+    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
     dir.Write("MENU1.ANS", "Stale page text" + Osc + "\x1b[2J\x1b[1;1HFresh page text\r\n");
     dir.Write("MERVANO.AAA",
               "ACME           W" + Osc + "Acme listing\x1b[2J line\r\n" + "ACME           !\r\n");

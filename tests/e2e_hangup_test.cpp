@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t Promptly = 10000;
 
 std::string DoorSys(const std::string& port) {
-    return DosLines({"JOHN DOE", port, "2400", "30", "GR", "1"});
+    return DosText({"JOHN DOE", port, "2400", "30", "GR", "1"});
 }
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -36,7 +36,7 @@ const std::string SinglePrompt = "Select Listing Number or Press ENTER to exit -
 TEST(EndToEndHangUp, HangUpSignalAtAListingPauseEndsTheDoorWithTheTerminalPutBack) {
     DoorDirectory dir;
     dir.Write("DOOR.SYS", DoorSys("1"));
-    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
     dir.Write("MENU1.ANS", "Menu: 1 ACME\r\n");
     dir.Write("MERVANO.AAA", LongListing());
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
@@ -61,7 +61,7 @@ TEST(EndToEndHangUp, HangUpSignalAtAListingPauseEndsTheDoorWithTheTerminalPutBac
 TEST(EndToEndHangUp, BoardClosingTheTerminalWhileABigScreenIsSentEndsTheDoor) {
     DoorDirectory dir;
     dir.Write("DOOR.SYS", DoorSys("1"));
-    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
     // Far more than the terminal holds: the door is held in its writes when the end comes.
     std::string big;
     while (big.size() < 4 * 1024 * 1024) big += "\x1b[1;33mA big screen line of the menu\r\n";
@@ -81,7 +81,7 @@ TEST(EndToEndHangUp, BoardClosingTheTerminalWhileABigScreenIsSentEndsTheDoor) {
 TEST(EndToEndHangUp, TerminationInLocalModePutsTheTerminalBack) {
     DoorDirectory dir;
     dir.Write("DOOR.SYS", DoorSys("0"));
-    dir.Write("MERVANO.CNF", DosLines({"1", "1", "ACME"}));
+    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
     termios before{};
     ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
@@ -116,7 +116,7 @@ TEST(EndToEndHangUp, LostCarrierAtTheMenusRunsOutThroughFiftyPages) {
         SCOPED_TRACE(filesExist ? "every page's file exists" : "only page 1 exists");
         DoorDirectory dir;
         dir.Write("DOOR.SYS", DoorSys("1"));
-        dir.Write("MERVANO.CNF", DosLines({"1", "50", "ACME"}));
+        dir.Write("MERVANO.CNF", DosText({"1", "50", "ACME"}));
         for (int page = 1; page <= (filesExist ? 50 : 1); ++page)
             dir.Write("MENU" + std::to_string(page) + ".ANS",
                       "Menu page " + std::to_string(page) + "\r\n");
@@ -157,7 +157,7 @@ TEST(EndToEndHangUp, EndsWithKeysTypedAheadOrNobodyReadingEndTheDoorPromptly) {
         DoorDirectory dir;
         dir.Write("DOOR.SYS", DoorSys("1"));
         // Listing 1 has no file: each choice of it is reported and waited on for 2 s.
-        dir.Write("MERVANO.CNF", DosLines({"1", "1", "BOGUS"}));
+        dir.Write("MERVANO.CNF", DosText({"1", "1", "BOGUS"}));
         dir.Write("MENU1.ANS", "Menu: 1 BOGUS\r\n");
         DoorProcess door(dir, c.wiring);
         ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();

@@ -7,11 +7,11 @@
 namespace e2e {
 namespace {
 
-const std::string Config = DosLines({"42", "1", "ACME"});
+const std::string Config = DosText({"42", "1", "ACME"});
 const std::string MenuText = "Menu page one: 1 ACME Hardware";
 
 std::string DoorSys(const std::string& port, const std::string& graphics = "GR") {
-    return DosLines({"JOHN DOE", port, "2400", "30", graphics, "1"});
+    return DosText({"JOHN DOE", port, "2400", "30", graphics, "1"});
 }
 
 TEST(EndToEndLine, CallerSeesTitleIntroductionAndPromptThenQuits) {

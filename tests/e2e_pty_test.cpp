@@ -10,10 +10,10 @@
 namespace e2e {
 namespace {
 
-const std::string Config = DosLines({"7", "1", "ACME"});
+const std::string Config = DosText({"7", "1", "ACME"});
 
 std::string DoorSys(const std::string& port) {
-    return DosLines({"JOHN DOE", port, "2400", "30", "GR", "1"});
+    return DosText({"JOHN DOE", port, "2400", "30", "GR", "1"});
 }
 
 bool SameSettings(const termios& a, const termios& b) {

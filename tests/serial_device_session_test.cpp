@@ -131,8 +131,8 @@ class SerialDeviceSession : public ::testing::Test {
 };
 
 TEST_F(SerialDeviceSession, DoorDrivesTheDeviceThroughItsOwnUartDriverUntilDcdDrops) {
-    dir_.Write("DOOR.SYS", e2e::DosLines({"JOHN DOE", "1", "2400", "30", "GR", "1"}));
-    dir_.Write("MERVANO.CNF", e2e::DosLines({"7", "1", "ACME"}));
+    dir_.Write("DOOR.SYS", e2e::DosText({"JOHN DOE", "1", "2400", "30", "GR", "1"}));
+    dir_.Write("MERVANO.CNF", e2e::DosText({"7", "1", "ACME"}));
     dir_.Write("MENU1.ANS", "Menu page one: 1 ACME Hardware\r\n");
     termios before{};
     ASSERT_EQ(tcgetattr(slave_, &before), 0);
@@ -174,8 +174,8 @@ TEST_F(SerialDeviceSession, DoorDrivesTheDeviceThroughItsOwnUartDriverUntilDcdDr
 }
 
 TEST_F(SerialDeviceSession, QuitAtTheIntroductionEndsWithTheModemLinesAsFound) {
-    dir_.Write("DOOR.SYS", e2e::DosLines({"JOHN DOE", "2", "9600", "30", "GR", "1"}));
-    dir_.Write("MERVANO.CNF", e2e::DosLines({"7", "1", "ACME"}));
+    dir_.Write("DOOR.SYS", e2e::DosText({"JOHN DOE", "2", "9600", "30", "GR", "1"}));
+    dir_.Write("MERVANO.CNF", e2e::DosText({"7", "1", "ACME"}));
     ScriptedModem modem(TIOCM_DTR | TIOCM_RTS | TIOCM_CD);
     Start(modem);
     FarEnd caller(master_);

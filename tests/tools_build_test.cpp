@@ -234,7 +234,7 @@ TEST(ToolsBuild, TheDoorShowsEachBusinessOfABuiltDirectory) {
     e2e::DoorDirectory dir;
     const RunResult run = BuildFrom(dir.Path(), Table);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    dir.Write("DOOR.SYS", e2e::DosLines({"Ray", "1", "38400", "30", "M", "1"}));
+    dir.Write("DOOR.SYS", e2e::DosText({"Ray", "1", "38400", "30", "M", "1"}));
     e2e::DoorProcess door(dir, e2e::DoorProcess::Wiring::Pipes);
     ASSERT_TRUE(door.WaitFor(e2e::IntroPrompt)) << door.Output();
     const std::string firstPrompt = "(Q)uit Select Listing Number or Press ENTER to continue -> ";

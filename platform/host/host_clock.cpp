@@ -20,10 +20,10 @@ std::int64_t LocalMsSinceMidnight() {
 
 }  // namespace
 
-std::int64_t MonotonicMs() {
+std::int64_t MonotonicUs() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 HostClock::HostClock(std::function<void(int)> waitForInput, std::function<void(int)> waitForEnd)

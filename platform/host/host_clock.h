@@ -43,7 +43,10 @@ class HostClock : public Clock {
     std::int64_t credit_ = 0;
 };
 
-// Monotonic milliseconds, for deadlines inside the host.
-std::int64_t MonotonicMs();
+// The host's one monotonic clock, for deadlines and paces inside the host.
+std::int64_t MonotonicUs();
+inline std::int64_t MonotonicMs() {
+    return MonotonicUs() / 1000;
+}
 
 }  // namespace host

@@ -1,10 +1,10 @@
 #include "platform/host/host_stdio_line.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/host/host_clock.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 
@@ -13,16 +13,6 @@ namespace host {
 namespace {
 // Output is pushed out early past this size, so a long screen cannot grow it unbounded.
 constexpr std::size_t OutputLimit = 64 * 1024;
-}  // namespace
-
-namespace {
-
-std::int64_t MonotonicUs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 }  // namespace
 
 StdioLine::StdioLine(int inFd, int outFd) : in_(inFd), out_(outFd) {
