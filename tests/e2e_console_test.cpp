@@ -15,14 +15,14 @@
 namespace e2e {
 namespace {
 
-const std::string Config = DosLines({"42", "1", "ACME"});
+const std::string Config = DosText({"42", "1", "ACME"});
 const std::string MenuText = "Menu page one: 1 ACME Hardware";
 const std::string MenuPrompt = "Select Listing Number or Press ENTER to exit -> ";
 const std::string JohnsBar = " NAME: JOHN DOE  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
 
 void PrepareDoor(const DoorDirectory& dir, const std::string& caller = "JOHN DOE",
                  const std::string& minutes = "30") {
-    dir.Write("DOOR.SYS", DosLines({caller, "1", "2400", minutes, "GR", "1"}));
+    dir.Write("DOOR.SYS", DosText({caller, "1", "2400", minutes, "GR", "1"}));
     dir.Write("MERVANO.CNF", Config);
     dir.Write("MENU1.ANS", MenuText + "\r\n");
 }
