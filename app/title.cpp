@@ -20,13 +20,15 @@ static_assert(TitleText.size() == 28);
 static_assert(MakerField.size() == 20);
 static_assert(RightsField.size() == 34);
 
-constexpr std::uint8_t TopLeft = 0xD5;
-constexpr std::uint8_t TopRight = 0xB8;
-constexpr std::uint8_t BottomLeft = 0xD4;
-constexpr std::uint8_t BottomRight = 0xBE;
-constexpr std::uint8_t Rule = 0xCD;
-constexpr std::uint8_t Side = 0xB3;
-constexpr std::uint8_t Solid = 0xDB;
+// Code page 437 box and block characters.
+constexpr std::string_view TopLeft = "\xD5";
+constexpr std::string_view TopRight = "\xB8";
+constexpr std::string_view BottomLeft = "\xD4";
+constexpr std::string_view BottomRight = "\xBE";
+constexpr std::string_view Rule = "\xCD";
+constexpr std::string_view Side = "\xB3";
+constexpr std::string_view Solid = "\xDB";
+constexpr std::string_view BlockPattern = "\xDD \xDC \xDC \xDC \xDE";
 constexpr int RuleWidth = 59;
 
 constexpr std::string_view BoxColour = "\x1b[0;1;34;40m";
@@ -36,129 +38,51 @@ constexpr std::string_view Cyan = "\x1b[36m";
 constexpr std::string_view White = "\x1b[37m";
 constexpr std::string_view Margin = "\x1b[8C";
 
-void Repeat(String& line, std::uint8_t ch, int count) {
-    for (int i = 0; i < count; ++i) line.Append(ch);
-}
+// A piece of a banner line, sent `times` times over. A line is its pieces up to the first
+// empty one.
+struct Piece {
+    std::string_view text;
+    int times = 1;
+};
+constexpr int BannerLines = 5;
+constexpr int MostPieces = 16;
+using Banner = Piece[BannerLines][MostPieces];
 
-void Blanks(String& line, int count) {
-    Repeat(line, ' ', count);
-}
-
-void BlockPattern(String& line) {
-    static constexpr std::uint8_t Pattern[] = {0xDD, ' ', 0xDC, ' ', 0xDC, ' ', 0xDC, ' ', 0xDE};
-    for (std::uint8_t ch : Pattern) line.Append(ch);
-}
-
-void RuleLine(String& line, std::uint8_t left, std::uint8_t right) {
-    line.Append(left);
-    Repeat(line, Rule, RuleWidth);
-    line.Append(right);
-}
-
-void SendPlainBanner() {
-    String line;
-    Blanks(line, 8);
-    RuleLine(line, TopLeft, TopRight);
-    SendLine(line);
-
-    line.Clear();
-    Blanks(line, 8);
-    line.Append(Side);
-    Blanks(line, 14);
-    line.Append(TitleText);
-    Blanks(line, 17);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    Blanks(line, 8);
-    line.Append(Side);
-    Blanks(line, 1);
-    BlockPattern(line);
-    Blanks(line, 9);
-    line.Append(MakerField);
-    Blanks(line, 10);
-    BlockPattern(line);
-    Blanks(line, 1);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    Blanks(line, 8);
-    line.Append(Side);
-    Blanks(line, 1);
-    Repeat(line, Solid, 9);
-    Blanks(line, 3);
-    line.Append(RightsField);
-    Blanks(line, 2);
-    Repeat(line, Solid, 9);
-    Blanks(line, 1);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    Blanks(line, 8);
-    RuleLine(line, BottomLeft, BottomRight);
-    SendLine(line);
-}
+// One line of a banner to a line of its table.
+// clang-format off
+constexpr Banner PlainBanner = {
+    {{" ", 8}, {TopLeft}, {Rule, RuleWidth}, {TopRight}},
+    {{" ", 8}, {Side}, {" ", 14}, {TitleText}, {" ", 17}, {Side}},
+    {{" ", 8}, {Side}, {" "}, {BlockPattern}, {" ", 9}, {MakerField}, {" ", 10},
+     {BlockPattern}, {" "}, {Side}},
+    {{" ", 8}, {Side}, {" "}, {Solid, 9}, {" ", 3}, {RightsField}, {" ", 2}, {Solid, 9},
+     {" "}, {Side}},
+    {{" ", 8}, {BottomLeft}, {Rule, RuleWidth}, {BottomRight}},
+};
 
 // Gaps are skipped with cursor-forward sequences; after line 1 only the foreground is
 // changed, so the bold of line 1 makes every colour bright.
-void SendAnsiBanner() {
-    String line;
-    Blanks(line, 8);
-    line.Append(BoxColour);
-    RuleLine(line, TopLeft, TopRight);
-    SendLine(line);
+constexpr Banner AnsiBanner = {
+    {{" ", 8}, {BoxColour}, {TopLeft}, {Rule, RuleWidth}, {TopRight}},
+    {{" ", 8}, {Side}, {"\x1b[15C"}, {Yellow}, {TitleText}, {"\x1b[15C"}, {Blue}, {" "},
+     {Side}},
+    {{Margin}, {Side}, {" "}, {Cyan}, {BlockPattern}, {"\x1b[9C"}, {MakerField},
+     {"\x1b[10C"}, {BlockPattern}, {" "}, {Blue}, {Side}},
+    {{Margin}, {Side}, {" "}, {Cyan}, {Solid, 9}, {" ", 3}, {White}, {RightsField},
+     {" ", 2}, {Cyan}, {Solid, 9}, {Blue}, {" "}, {Side}},
+    {{Margin}, {BottomLeft}, {Rule, RuleWidth}, {BottomRight}},
+};
+// clang-format on
 
-    line.Clear();
-    Blanks(line, 8);
-    line.Append(Side);
-    line.Append("\x1b[15C");
-    line.Append(Yellow);
-    line.Append(TitleText);
-    line.Append("\x1b[15C");
-    line.Append(Blue);
-    Blanks(line, 1);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    line.Append(Margin);
-    line.Append(Side);
-    Blanks(line, 1);
-    line.Append(Cyan);
-    BlockPattern(line);
-    line.Append("\x1b[9C");
-    line.Append(MakerField);
-    line.Append("\x1b[10C");
-    BlockPattern(line);
-    Blanks(line, 1);
-    line.Append(Blue);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    line.Append(Margin);
-    line.Append(Side);
-    Blanks(line, 1);
-    line.Append(Cyan);
-    Repeat(line, Solid, 9);
-    Blanks(line, 3);
-    line.Append(White);
-    line.Append(RightsField);
-    Blanks(line, 2);
-    line.Append(Cyan);
-    Repeat(line, Solid, 9);
-    line.Append(Blue);
-    Blanks(line, 1);
-    line.Append(Side);
-    SendLine(line);
-
-    line.Clear();
-    line.Append(Margin);
-    RuleLine(line, BottomLeft, BottomRight);
-    SendLine(line);
+void SendBanner(const Banner& banner) {
+    for (const auto& pieces : banner) {
+        String line;
+        for (const Piece& piece : pieces) {
+            if (piece.text.empty()) break;
+            for (int i = 0; i < piece.times; ++i) line.Append(piece.text);
+        }
+        SendLine(line);
+    }
 }
 
 }  // namespace
@@ -169,8 +93,8 @@ void ShowTitle() {
     if (!CarrierDetected()) DoorExit();
     ClearScreen();
     if (DoorInfo.AnsiMode)
-        SendAnsiBanner();
+        SendBanner(AnsiBanner);
     else
-        SendPlainBanner();
+        SendBanner(PlainBanner);
     if (!CarrierDetected()) DoorExit();
 }
