@@ -38,11 +38,11 @@ constexpr std::string_view Cyan = "\x1b[36m";
 constexpr std::string_view White = "\x1b[37m";
 constexpr std::string_view Margin = "\x1b[8C";
 
-// A piece of a banner line, sent `times` times over. A line is its pieces up to the first
+// A piece of a banner line, sent `Times` times over. A line is its pieces up to the first
 // empty one.
 struct Piece {
-    std::string_view text;
-    int times = 1;
+    std::string_view Text;
+    int Times = 1;
 };
 constexpr int BannerLines = 5;
 constexpr int MostPieces = 16;
@@ -78,8 +78,8 @@ void SendBanner(const Banner& banner) {
     for (const auto& pieces : banner) {
         String line;
         for (const Piece& piece : pieces) {
-            if (piece.text.empty()) break;
-            for (int i = 0; i < piece.times; ++i) line.Append(piece.text);
+            if (piece.Text.empty()) break;
+            for (int i = 0; i < piece.Times; ++i) line.Append(piece.Text);
         }
         SendLine(line);
     }
