@@ -195,6 +195,7 @@ class BoardCalls : public ::testing::Test {
         int master = -1;
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
+        argv.reserve(copy.size() + 1);
         for (auto& arg : copy) argv.push_back(arg.data());
         argv.push_back(nullptr);
         const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -215,6 +216,7 @@ class BoardCalls : public ::testing::Test {
     // `handed`, when given, as descriptor `as`.
     static pid_t Spawn(std::vector<std::string> args, int handed = -1, int as = -1) {
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         const pid_t pid = fork();
@@ -343,13 +345,13 @@ TEST_F(BoardCalls, WwivHandsItsSocketToTheLaunchersTelnetLayer) {
 
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    constexpr int Handed = 7;
-    WriteFile(board_ / "door32.sys", Door32("2", std::to_string(Handed)));
+    constexpr int handed = 7;
+    WriteFile(board_ / "door32.sys", Door32("2", std::to_string(handed)));
     auto fill = Common();
     fill.push_back({"%E", (board_ / "door32.sys").string()});
     const std::vector<std::string> args = Filled(RecipeCommand("wwiv"), fill);
     ASSERT_EQ(args.size(), 3u) << RecipeBlock("wwiv");
-    const pid_t pid = Spawn(args, pair[1], Handed);
+    const pid_t pid = Spawn(args, pair[1], handed);
     close(pair[1]);
     Caller caller(pair[0]);
 
