@@ -72,7 +72,9 @@ class Launch {
         return code;
     }
 
+#if MERVANO_LAUNCH_TELNET
     int RunTelnet(const tools::NodeDirectory& node, const fs::path& door);
+#endif
 
     const tools::LaunchOptions& options_;
     tools::SysopLog log_;
@@ -94,10 +96,6 @@ int Launch::RunTelnet(const tools::NodeDirectory& node, const fs::path& door) {
     } catch (const std::system_error& fault) {
         return Fail(CannotStart, "cannot start " + door.string() + ": " + fault.what());
     }
-}
-#else
-int Launch::RunTelnet(const tools::NodeDirectory&, const fs::path&) {
-    return CannotStart;
 }
 #endif
 
@@ -165,7 +163,7 @@ int Launch::Run() {
         return RunTelnet(*node, door);
 #else
         log_.Write(tools::LogLevel::Warning,
-                   "this mervano-launch was built without its telnet layer (libtelnet): the "
+                   "this mervano-launch was built without its telnet layer (MERVANO_TELNETD): the "
                    "caller's telnet stream reaches the door as it is; rebuild with libtelnet, "
                    "or give --raw where the board strips telnet itself");
 #endif
