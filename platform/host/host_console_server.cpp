@@ -1,6 +1,7 @@
 #include "platform/host/host_console_server.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,6 +85,11 @@ bool ConsoleServer::Start(unsigned node, std::string& why) {
     ::fcntl(fd, F_SETOWN, ::getpid());
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_ASYNC);
     listen_ = fd;
+    // The timer raises SIGIO too: one signal, one flag, for everything the consoles want.
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGIO;
+    timerMade_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
     std::memcpy(FaultPath, path_.c_str(), path_.size() + 1);
     SetFaultCleanup(RemoveSocketOnFault);
     return true;
@@ -93,6 +99,8 @@ void ConsoleServer::Stop() {
     for (Console& c : consoles_)
         if (c.fd >= 0) Let(c, ConsoleBye::DoorEnded);
     if (listen_ < 0) return;
+    if (timerMade_) ::timer_delete(timer_);
+    timerMade_ = false;
     ::close(listen_);
     listen_ = -1;
     ::unlink(path_.c_str());
@@ -125,17 +133,21 @@ void ConsoleServer::Attend(const pollfd* fds, int count, const LocalScreen& scre
     Show(screen);
 }
 
-void ConsoleServer::Called(const LocalScreen& screen) {
+void ConsoleServer::Serve(const LocalScreen& screen) {
     Accept();
-    Show(screen);
-}
-
-void ConsoleServer::LookDue(const LocalScreen& screen) {
-    Accept();
-    if (MonotonicMs() - lastShowMs_ < RepaintMs) return;
     for (Console& c : consoles_)
         if (c.fd >= 0) Read(c);
     Show(screen);
+    SetTimer();
+}
+
+// A one-shot look RepaintMs from now, while anyone watches; without a timer the consoles
+// are served at the door's waits alone.
+void ConsoleServer::SetTimer() {
+    if (!timerMade_ || attached_ == 0) return;
+    itimerspec when{};
+    when.it_value.tv_nsec = RepaintMs * 1000000L;
+    ::timer_settime(timer_, 0, &when, nullptr);
 }
 
 void ConsoleServer::Accept() {
@@ -166,7 +178,7 @@ void ConsoleServer::Accept() {
         place->decoder.emplace();
         place->shown = false;
         place->blockedSince = -1;
-        ++attached_;
+        if (attached_++ == 0) SetTimer();
     }
 }
 
@@ -208,7 +220,6 @@ bool ConsoleServer::Behind(const Console& console, const LocalScreen& screen) co
 void ConsoleServer::Show(const LocalScreen& screen) {
     if (attached_ == 0) return;
     const std::int64_t now = MonotonicMs();
-    lastShowMs_ = now;
     bool taken = false;
     for (Console& c : consoles_) {
         if (c.fd < 0 || !Behind(c, screen)) continue;

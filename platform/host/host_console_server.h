@@ -1,13 +1,16 @@
 // The door's local console offered to the sysop while the caller is on the line: a socket
 // (host_console_place.h) on which consoles attach, each shown the local screen as it
 // changes, each typing into the local keyboard through the same key decoder as a local
-// terminal. Nobody attached costs nothing between waits: a connection announces itself with
-// SIGIO, and the waits watch the socket. A console never holds the door up: everything sent
+// terminal. Between waits the door hears of its consoles by SIGIO alone: a connection
+// announces itself so, and while anyone watches a timer raises it a few times a second, so
+// that a door pays one look at a flag per platform call, watched or not. The waits watch
+// the socket and the consoles themselves. A console never holds the door up: everything sent
 // to it is non-blocking, a screen it has no room for waits for the next one, and a console
 // that takes nothing for StallMs is let go. What it sends is bounded and decoded as keys.
 #pragma once
 
 #include <poll.h>
+#include <time.h>
 
 #include <array>
 #include <cstdint>
@@ -59,14 +62,9 @@ class ConsoleServer : public Keyboard {
 
     // The door is about to wait: show every console the screen as it is.
     void Show(const LocalScreen& screen);
-    // A connection announced itself (SIGIO) while nobody watched: take it, show it the screen.
-    void Called(const LocalScreen& screen);
-    // Called at platform calls while consoles watch: every so often takes a connection
-    // waiting, and a few times a second the keys and the screen.
-    void Look(const LocalScreen& screen) {
-        if (++looks_ % LookStride != 0) return;
-        LookDue(screen);
-    }
+    // SIGIO came (a connection, or the timer while anyone watches): takes connections and
+    // keys, shows what changed, and sets the timer again while anyone watches.
+    void Serve(const LocalScreen& screen);
 
     bool KeyWaiting() override;
     std::uint8_t ReadKey() override;
@@ -82,10 +80,7 @@ class ConsoleServer : public Keyboard {
         std::int64_t blockedSince = -1;  // a screen has waited for room since then
     };
 
-    // Platform calls between two looks while the door is busy.
-    static constexpr std::uint32_t LookStride = 1024;
-
-    void LookDue(const LocalScreen& screen);
+    void SetTimer();
     void Accept();
     void Read(Console& console);
     void Let(Console& console, ConsoleBye reason);
@@ -99,8 +94,8 @@ class ConsoleServer : public Keyboard {
     ConsoleHello hello_;
     std::array<Console, MostConsoles> consoles_;
     int attached_ = 0;
-    std::uint32_t looks_ = 0;
-    std::int64_t lastShowMs_ = 0;
+    timer_t timer_{};
+    bool timerMade_ = false;
     ConsoleScreen message_;
     std::array<std::uint8_t, KeyRoom> keys_{};
     std::size_t firstKey_ = 0;

@@ -74,7 +74,6 @@ class HostMachine : public HostHooks {
     void ReportEnd();
     void OfferConsole();
     [[gnu::noinline]] void ServeConsoles();
-    void KeepConsolesDue();
 
     int in_;
     int out_;
@@ -235,7 +234,6 @@ void HostMachine::WaitForInput(int timeoutMs) {
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
     if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
-    KeepConsolesDue();
     // Whatever ended the wait, the next test for input looks at once.
     line_.Rearm();
     if (device_) device_->Rearm();
@@ -268,7 +266,6 @@ void HostMachine::WaitForEnd(int timeoutMs) {
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
     if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
-    KeepConsolesDue();
     if (device) {
         device_->Carrier();
         return;
@@ -328,20 +325,11 @@ void HostMachine::PortTaken(int fossilPort) {
     if (screen_) screen_->Stop();
 }
 
-// Out of line: a door nobody watches pays for the flag alone at each platform call.
+// Out of line: at each platform call a door pays for the flag alone.
 void HostMachine::ServeConsoles() {
-    // Cleared first: a console that connects meanwhile sets it again.
+    // Cleared first: a SIGIO that comes meanwhile sets it again.
     Signals().consoleDue = 0;
-    if (consoles_.Watched())
-        consoles_.Look(machine_.screen);
-    else
-        consoles_.Called(machine_.screen);
-    KeepConsolesDue();
-}
-
-// While anyone watches, the consoles are looked at between waits too.
-void HostMachine::KeepConsolesDue() {
-    if (consoles_.Watched()) Signals().consoleDue = 1;
+    consoles_.Serve(machine_.screen);
 }
 
 void HostMachine::OfferConsole() {

@@ -11,8 +11,7 @@ struct SignalFlags {
     volatile std::sig_atomic_t hangUp = 0;     // SIGHUP
     volatile std::sig_atomic_t terminate = 0;  // SIGTERM, SIGINT
     volatile std::sig_atomic_t resized = 0;    // SIGWINCH
-    // SIGIO: a console connects; the host keeps it up while consoles watch, so that one
-    // look at it per platform call is all a door nobody watches pays.
+    // SIGIO: a console connects, or the consoles' timer wants a look.
     volatile std::sig_atomic_t consoleDue = 0;
 };
 
