@@ -10,6 +10,7 @@
 
 #include "platform/host/host_console_protocol.h"
 #include "platform/host/host_console_server.h"
+#include "platform/host/host_painter.h"
 #include "tools/console/door_finder.h"
 
 namespace e2e {
@@ -159,12 +160,19 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     ASSERT_TRUE(second.WaitUntil(
         [](const TerminalView& v) { return v.AllRows().find("-> 7") == std::string::npos; }));
 
-    // The caller hangs up: the door runs out and lets both consoles go.
+    // One console is ended by a signal, the other by the door's end when the caller hangs
+    // up: both put their terminal back.
+    kill(second.Pid(), SIGTERM);
+    EXPECT_TRUE(CleanExit(second.Finish()));
     door.CloseInput();
     EXPECT_TRUE(CleanExit(door.Finish()));
-    EXPECT_TRUE(CleanExit(second.Finish()));
     EXPECT_TRUE(CleanExit(again.Finish()));
     EXPECT_TRUE(Shows(again.View(), "The door on node 4 has ended.")) << again.View().AllRows();
+    for (const ConsoleProcess* c : {&second, &again}) {
+        EXPECT_NE(c->Settings().c_lflag & ICANON, 0u);
+        EXPECT_NE(c->Output().find(host::ScreenPainter::LeaveSequence()), std::string::npos)
+            << "the alternate screen left";
+    }
 }
 
 TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleIsLetGo) {
