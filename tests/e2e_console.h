@@ -63,116 +63,60 @@ inline bool ConsoleOffered(const RuntimeDirectory& run, unsigned node, const Doo
     return Eventually([&] { return Exists(run.SocketOf(node, door.Pid())); });
 }
 
-// mervano-console with its terminal on a pseudo-terminal.
+// mervano-console with its terminal on a pseudo-terminal, read by a terminal emulator.
 class ConsoleProcess {
   public:
     explicit ConsoleProcess(const std::vector<std::string>& args, int rows = 26, int columns = 80)
-        : view_(rows, columns) {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(columns);
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-        const int slave = slave_;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, STDIN_FILENO);
-            dup2(slave, STDOUT_FILENO);
-            dup2(slave, STDERR_FILENO);
-            for (int fd = 3; fd < 256; ++fd) close(fd);
-            std::vector<char*> argv{const_cast<char*>("mervano-console")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(MERVANO_CONSOLE_PATH, argv.data());
-            _exit(127);
-        }
-        started_ = NowMs();
-    }
-    ~ConsoleProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
-    }
-    ConsoleProcess(const ConsoleProcess&) = delete;
-    ConsoleProcess& operator=(const ConsoleProcess&) = delete;
+        : view_(rows, columns),
+          process_("/", Command(args), DoorProcess::Wiring::Terminal, rows, columns,
+                   DoorProcess::ErrorsTo::Line) {}
 
-    bool Started() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
-
-    void Type(const std::string& bytes) {
-        const ssize_t n = write(master_, bytes.data(), bytes.size());
-        (void)n;
-    }
+    bool Started() const { return process_.Started(); }
+    pid_t Pid() const { return process_.Pid(); }
+    void Type(const std::string& bytes) { process_.Send(bytes); }
 
     // Reads what the console paints until `seen` holds for the terminal's view.
     bool WaitUntil(const std::function<bool(const TerminalView&)>& seen) {
-        while (!seen(view_)) {
-            if (NowMs() - started_ > Patience) return false;
-            if (!ReadSome(100) && Ended()) return seen(view_);
-        }
-        return true;
+        return process_.WaitUntil([&](const std::string&) {
+            CatchUp();
+            return seen(view_);
+        });
     }
     // The view shows `text` somewhere.
     bool WaitForText(const std::string& text) {
         return WaitUntil(
             [&](const TerminalView& v) { return v.AllRows().find(text) != std::string::npos; });
     }
-
     // Waits for the console to end; the exit status as waitpid gives it, -1 when killed.
     int Finish() {
-        while (!Ended()) {
-            if (NowMs() - started_ > Patience) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                exited_ = true;
-                return -1;
-            }
-            ReadSome(50);
-        }
-        while (ReadSome(0)) {
-        }
-        return status_;
+        const int status = process_.Finish();
+        CatchUp();
+        return status;
     }
 
     const TerminalView& View() const { return view_; }
-    const std::string& Output() const { return output_; }
-    // The terminal's settings as they stand now.
+    const std::string& Output() const { return process_.Output(); }
+    // The terminal's settings as they stand now (after the end too).
     termios Settings() const {
         termios t{};
-        tcgetattr(slave_, &t);
+        tcgetattr(process_.TerminalFd(), &t);
         return t;
     }
 
   private:
-    bool ReadSome(int timeoutMs) {
-        pollfd pfd{master_, POLLIN, 0};
-        if (poll(&pfd, 1, timeoutMs) <= 0 || (pfd.revents & POLLIN) == 0) return false;
-        char buf[8192];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        const std::string got(buf, static_cast<std::size_t>(n));
-        output_ += got;
-        view_.Feed(got);
-        return true;
+    static std::vector<std::string> Command(const std::vector<std::string>& args) {
+        std::vector<std::string> command{MERVANO_CONSOLE_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
     }
-    bool Ended() {
-        if (exited_) return true;
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-        return exited_;
+    void CatchUp() {
+        view_.Feed(process_.Output().substr(fed_));
+        fed_ = process_.Output().size();
     }
 
     TerminalView view_;
-    pid_t pid_ = -1;
-    int master_ = -1;
-    int slave_ = -1;  // kept open here too, so that its settings can be read after the end
-    bool exited_ = false;
-    int status_ = 0;
-    std::int64_t started_ = 0;
-    std::string output_;
+    DoorProcess process_;
+    std::size_t fed_ = 0;
 };
 
 }  // namespace e2e

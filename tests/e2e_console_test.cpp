@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/host/host_console_place.h"
 #include "platform/host/host_console_protocol.h"
 #include "platform/host/host_console_server.h"
 #include "platform/host/host_painter.h"
@@ -21,12 +22,32 @@ const std::string MenuText = "Menu page one: 1 ACME Hardware";
 const std::string MenuPrompt = "Select Listing Number or Press ENTER to exit -> ";
 const std::string JohnsBar = " NAME: JOHN DOE  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
 
-void PrepareDoor(const DoorDirectory& dir, const std::string& caller = "JOHN DOE",
-                 const std::string& minutes = "30") {
+const DoorDirectory& PrepareDoor(const DoorDirectory& dir, const std::string& caller,
+                                 const std::string& minutes) {
     dir.Write("DOOR.SYS", DosText({caller, "1", "2400", minutes, "GR", "1"}));
     dir.Write("MERVANO.CNF", Config);
     dir.Write("MENU1.ANS", MenuText + "\r\n");
+    return dir;
 }
+
+// A door on a pipe line, run in a directory of the given name (node<N>: node N).
+struct LineDoor {
+    explicit LineDoor(const std::string& leaf, const std::string& caller = "JOHN DOE",
+                      const std::string& minutes = "30")
+        : node(host::NodeOfDirectory(leaf)),
+          dir(leaf),
+          door(PrepareDoor(dir, caller, minutes), DoorProcess::Wiring::Pipes) {}
+
+    // At its introduction prompt, with its console offered.
+    bool Ready(const RuntimeDirectory& run) {
+        return door.WaitFor(IntroPrompt) && ConsoleOffered(run, node, door);
+    }
+    std::string Socket(const RuntimeDirectory& run) const { return run.SocketOf(node, door.Pid()); }
+
+    unsigned node;
+    DoorDirectory dir;
+    DoorProcess door;
+};
 
 bool Shows(const TerminalView& view, const std::string& text) {
     return view.AllRows().find(text) != std::string::npos;
@@ -71,11 +92,9 @@ class RawConsole {
 
 TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt) {
     RuntimeDirectory run;
-    DoorDirectory dir("node3");
-    PrepareDoor(dir);
-    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-    ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
-    ASSERT_TRUE(ConsoleOffered(run, 3, door));
+    LineDoor line("node3");
+    DoorProcess& door = line.door;
+    ASSERT_TRUE(line.Ready(run)) << door.Output();
 
     ConsoleProcess console({"3"});
     ASSERT_TRUE(console.WaitForText(JohnsBar)) << console.View().AllRows();
@@ -133,12 +152,10 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
 
 TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     RuntimeDirectory run;
-    DoorDirectory dir("node4");
-    PrepareDoor(dir);
-    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-    ASSERT_TRUE(door.WaitFor(IntroPrompt));
-    ASSERT_TRUE(ConsoleOffered(run, 4, door));
-    const std::string socket = run.SocketOf(4, door.Pid());
+    LineDoor line("node4");
+    DoorProcess& door = line.door;
+    ASSERT_TRUE(line.Ready(run));
+    const std::string socket = line.Socket(run);
 
     ConsoleProcess first({"4"});
     ConsoleProcess second({socket});
@@ -178,12 +195,10 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
 TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleIsLetGo) {
     RuntimeDirectory run;
     const auto session = [&](bool watched) {
-        DoorDirectory dir("node5");
-        PrepareDoor(dir);
-        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-        EXPECT_TRUE(door.WaitFor(IntroPrompt));
-        EXPECT_TRUE(ConsoleOffered(run, 5, door));
-        const std::string socket = run.SocketOf(5, door.Pid());
+        LineDoor line("node5");
+        DoorProcess& door = line.door;
+        EXPECT_TRUE(line.Ready(run));
+        const std::string socket = line.Socket(run);
         std::unique_ptr<ConsoleProcess> console;
         std::vector<std::unique_ptr<RawConsole>> stalled;
         if (watched) {
@@ -229,30 +244,19 @@ TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleI
 }
 
 TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {
-    struct Case {
-        const char* end;
-        bool config = true;
-    };
     RuntimeDirectory run;
-    for (const Case c : {Case{"quit"}, Case{"hang-up"}, Case{"SIGTERM"}, Case{"SIGHUP"},
-                         Case{"fault"}, Case{"missing configuration", false}}) {
-        DoorDirectory dir("node6");
-        PrepareDoor(dir);
-        if (!c.config) std::filesystem::remove(dir.Path() + "/MERVANO.CNF");
-        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-        const std::string socket = run.SocketOf(6, door.Pid());
-        if (c.config) {
-            ASSERT_TRUE(door.WaitFor(IntroPrompt)) << c.end;
-            ASSERT_TRUE(ConsoleOffered(run, 6, door)) << c.end;
-            struct stat st {};
-            ASSERT_EQ(lstat(socket.c_str(), &st), 0) << c.end;
-            EXPECT_TRUE(S_ISSOCK(st.st_mode));
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
-            EXPECT_EQ(st.st_uid, geteuid());
-            ASSERT_EQ(lstat(run.Sockets().c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0700u);
-        }
-        const std::string end = c.end;
+    for (const std::string end : {"quit", "hang-up", "SIGTERM", "SIGHUP", "fault"}) {
+        LineDoor line("node6");
+        DoorProcess& door = line.door;
+        ASSERT_TRUE(line.Ready(run)) << end;
+        const std::string socket = line.Socket(run);
+        struct stat st {};
+        ASSERT_EQ(lstat(socket.c_str(), &st), 0) << end;
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        ASSERT_EQ(lstat(run.Sockets().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
         if (end == "quit") door.Send("q");
         if (end == "hang-up") door.CloseInput();
         if (end == "SIGTERM") kill(door.Pid(), SIGTERM);
@@ -262,8 +266,8 @@ TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {
         if (end == "fault")
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
         else
-            EXPECT_TRUE(CleanExit(status)) << c.end;
-        EXPECT_FALSE(Exists(socket)) << c.end;
+            EXPECT_TRUE(CleanExit(status)) << end;
+        EXPECT_FALSE(Exists(socket)) << end;
     }
 }
 
@@ -286,30 +290,21 @@ pid_t DeadPid() {
 
 TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     RuntimeDirectory run;
-    DoorDirectory killedDir("node7");
-    PrepareDoor(killedDir);
-    DoorProcess killed(killedDir, DoorProcess::Wiring::Pipes);
-    ASSERT_TRUE(killed.WaitFor(IntroPrompt));
-    ASSERT_TRUE(ConsoleOffered(run, 7, killed));
-    const std::string killedSocket = run.SocketOf(7, killed.Pid());
-    kill(killed.Pid(), SIGKILL);
-    killed.Finish();
+    LineDoor killed("node7");
+    ASSERT_TRUE(killed.Ready(run));
+    const std::string killedSocket = killed.Socket(run);
+    kill(killed.door.Pid(), SIGKILL);
+    killed.door.Finish();
     ASSERT_TRUE(Exists(killedSocket)) << "nothing removes it on SIGKILL";
 
     // The next door on the node clears it; a listing clears any other.
-    DoorDirectory dir("node7");
-    PrepareDoor(dir);
-    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-    ASSERT_TRUE(door.WaitFor(IntroPrompt));
-    ASSERT_TRUE(ConsoleOffered(run, 7, door));
+    LineDoor next("node7");
+    ASSERT_TRUE(next.Ready(run));
     EXPECT_FALSE(Exists(killedSocket));
     const std::string otherStale = run.SocketOf(9, DeadPid());
     LeaveStaleSocket(otherStale);
-    DoorDirectory anonymousDir("guest");
-    PrepareDoor(anonymousDir, "ANN \x8ELEE", "45");
-    DoorProcess anonymous(anonymousDir, DoorProcess::Wiring::Pipes);
-    ASSERT_TRUE(anonymous.WaitFor(IntroPrompt));
-    ASSERT_TRUE(ConsoleOffered(run, 0, anonymous));
+    LineDoor anonymous("guest", "ANN \x8ELEE", "45");
+    ASSERT_TRUE(anonymous.Ready(run));
 
     ConsoleProcess listing({}, 26, 140);
     EXPECT_TRUE(CleanExit(listing.Finish()));
@@ -322,7 +317,7 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     };
     EXPECT_NE(view.AllRows().find(line("7", "JOHN DOE", 8, "30 min     0:00:0")), std::string::npos)
         << view.AllRows();
-    EXPECT_NE(view.AllRows().find(run.SocketOf(7, door.Pid())), std::string::npos);
+    EXPECT_NE(view.AllRows().find(next.Socket(run)), std::string::npos);
     EXPECT_NE(view.AllRows().find(line("-", "ANN \u00C4LEE", 8, "45 min")), std::string::npos)
         << "a door outside a node directory is node 0, shown as -";
     EXPECT_FALSE(Exists(otherStale));

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_clock.h"
 #include "support/test_text.h"
@@ -71,7 +73,13 @@ class DoorProcess {
     enum class ErrorsTo { Pipe, Line };
 
     DoorProcess(const DoorDirectory& dir, Wiring wiring, int rows = 25, int columns = 80,
-                ErrorsTo errors = ErrorsTo::Pipe) {
+                ErrorsTo errors = ErrorsTo::Pipe)
+        : DoorProcess(dir.Path(), {}, wiring, rows, columns, errors) {}
+
+    // Another of the built programs (`command`: its path and arguments; empty: the door),
+    // run in `workDir` the same way.
+    DoorProcess(const std::string& workDir, const std::vector<std::string>& command, Wiring wiring,
+                int rows = 25, int columns = 80, ErrorsTo errors = ErrorsTo::Pipe) {
         int err[2] = {-1, -1};
         if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
@@ -101,8 +109,12 @@ class DoorProcess {
             dup2(errors == ErrorsTo::Pipe ? err[1] : childOut, STDERR_FILENO);
             for (int fd = 3; fd < 256; ++fd) close(fd);
             signal(SIGPIPE, SIG_DFL);
-            if (chdir(dir.Path().c_str()) != 0) _exit(126);
-            execl(MERVANO_BINARY, "mervano", static_cast<char*>(nullptr));
+            if (chdir(workDir.c_str()) != 0) _exit(126);
+            if (command.empty()) execl(MERVANO_BINARY, "mervano", static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            if (!command.empty()) execv(argv[0], argv.data());
             _exit(127);
         }
         if (wiring == Wiring::Pipes) {
@@ -156,12 +168,17 @@ class DoorProcess {
     // Reads output until it holds text after position from; false when the program
     // ends or the patience runs out first.
     bool WaitFor(const std::string& text, std::size_t from = 0) {
-        while (outputText_.find(text, from) == std::string::npos) {
+        return WaitUntil(
+            [&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+    }
+    // The same for any test of the output so far.
+    bool WaitUntil(const std::function<bool(const std::string&)>& done) {
+        while (!done(outputText_)) {
             if (NowMs() - started_ > Patience) return false;
             if (!ReadSome(200) && Ended()) {
                 while (ReadSome(0)) {
                 }
-                return outputText_.find(text, from) != std::string::npos;
+                return done(outputText_);
             }
         }
         return true;
