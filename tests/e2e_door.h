@@ -97,6 +97,11 @@ class DoorProcess {
             if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
             input_ = output_ = master_;
         }
+        // Made before the fork: the child of a process with threads must not allocate.
+        std::vector<char*> argv;
+        argv.reserve(command.size() + 1);
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             if (wiring == Wiring::Terminal) {
@@ -111,9 +116,6 @@ class DoorProcess {
             signal(SIGPIPE, SIG_DFL);
             if (chdir(workDir.c_str()) != 0) _exit(126);
             if (command.empty()) execl(MERVANO_BINARY, "mervano", static_cast<char*>(nullptr));
-            std::vector<char*> argv;
-            for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
             if (!command.empty()) execv(argv[0], argv.data());
             _exit(127);
         }
