@@ -92,11 +92,11 @@ class RawConsole {
 
 TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt) {
     RuntimeDirectory run;
-    LineDoor line("node3");
+    LineDoor line("node60003");
     DoorProcess& door = line.door;
     ASSERT_TRUE(line.Ready(run)) << door.Output();
 
-    ConsoleProcess console({"3"});
+    ConsoleProcess console({"60003"});
     ASSERT_TRUE(console.WaitForText(JohnsBar)) << console.View().AllRows();
     ASSERT_TRUE(console.WaitForText("Type (Q)uit or Press ENTER To Continue ->"));
     const TerminalView& seen = console.View();
@@ -115,7 +115,7 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
     }();
     EXPECT_EQ(seen.Row(22).substr(0, rule.size()), rule);
     EXPECT_EQ(seen.Row(24).substr(0, rule.size()), rule);
-    EXPECT_NE(seen.Row(25).find("node 3"), std::string::npos) << seen.Row(25);
+    EXPECT_NE(seen.Row(25).find("node 60003"), std::string::npos) << seen.Row(25);
     EXPECT_NE(seen.Row(25).find("Ctrl-] detaches"), std::string::npos);
     EXPECT_EQ(door.Output().find("NAME:"), std::string::npos) << "the bar is the sysop's alone";
 
@@ -129,7 +129,7 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
     console.Type("\x1b[A");
     ASSERT_TRUE(door.WaitFor("H", typedAt)) << door.Output().substr(typedAt);
     {
-        RawConsole junk(run.SocketOf(3, door.Pid()));
+        RawConsole junk(line.Socket(run));
         junk.Send("ZJUNK");
     }
     console.Type("\x1b[31mA");
@@ -141,7 +141,10 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
     const termios before = console.Settings();
     console.Type("\x1d");
     EXPECT_TRUE(CleanExit(console.Finish()));
-    EXPECT_TRUE(Shows(console.View(), "Detached from node 3.")) << console.View().AllRows();
+    // Where the terminal's cursor was before (the top of an empty screen), not where the
+    // door's cursor was.
+    EXPECT_EQ(console.View().Row(0).find("Detached from node 60003."), 0u)
+        << console.View().AllRows();
     const termios after = console.Settings();
     EXPECT_EQ(before.c_lflag & ICANON, 0u) << "raw while attached";
     EXPECT_NE(after.c_lflag & (ICANON | ECHO), 0u) << "put back on detaching";
@@ -152,12 +155,12 @@ TEST(EndToEndConsole, ShowsTheCallersScreenWithTheBarAndTypesIntoTheDoorsPrompt)
 
 TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     RuntimeDirectory run;
-    LineDoor line("node4");
+    LineDoor line("node60004");
     DoorProcess& door = line.door;
     ASSERT_TRUE(line.Ready(run));
     const std::string socket = line.Socket(run);
 
-    ConsoleProcess first({"4"});
+    ConsoleProcess first({"60004"});
     ConsoleProcess second({socket});
     ASSERT_TRUE(first.WaitForText(JohnsBar));
     ASSERT_TRUE(second.WaitForText(JohnsBar)) << second.Output();
@@ -171,7 +174,7 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     ASSERT_TRUE(door.WaitFor(MenuPrompt + "7"));
     ASSERT_TRUE(second.WaitForText("-> 7"));
 
-    ConsoleProcess again({"4"});
+    ConsoleProcess again({"60004"});
     ASSERT_TRUE(again.WaitForText("-> 7")) << again.View().AllRows();
     again.Type("\x08");
     ASSERT_TRUE(second.WaitUntil(
@@ -184,7 +187,8 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
     door.CloseInput();
     EXPECT_TRUE(CleanExit(door.Finish()));
     EXPECT_TRUE(CleanExit(again.Finish()));
-    EXPECT_TRUE(Shows(again.View(), "The door on node 4 has ended.")) << again.View().AllRows();
+    EXPECT_EQ(again.View().Row(0).find("The door on node 60004 has ended."), 0u)
+        << again.View().AllRows();
     for (const ConsoleProcess* c : {&second, &again}) {
         EXPECT_NE(c->Settings().c_lflag & ICANON, 0u);
         EXPECT_NE(c->Output().find(host::ScreenPainter::LeaveSequence()), std::string::npos)
@@ -195,14 +199,14 @@ TEST(EndToEndConsole, TwoConsolesFollowOneDoorAndOneDetachesAndComesBack) {
 TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleIsLetGo) {
     RuntimeDirectory run;
     const auto session = [&](bool watched) {
-        LineDoor line("node5");
+        LineDoor line("node60005");
         DoorProcess& door = line.door;
         EXPECT_TRUE(line.Ready(run));
         const std::string socket = line.Socket(run);
         std::unique_ptr<ConsoleProcess> console;
         std::vector<std::unique_ptr<RawConsole>> stalled;
         if (watched) {
-            console = std::make_unique<ConsoleProcess>(std::vector<std::string>{"5"});
+            console = std::make_unique<ConsoleProcess>(std::vector<std::string>{"60005"});
             EXPECT_TRUE(console->WaitForText(JohnsBar));
             // Every other place taken by consoles that never read what they are sent.
             for (int i = 1; i < host::ConsoleServer::MostConsoles; ++i)
@@ -246,7 +250,7 @@ TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleI
 TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {
     RuntimeDirectory run;
     for (const std::string end : {"quit", "hang-up", "SIGTERM", "SIGHUP", "fault"}) {
-        LineDoor line("node6");
+        LineDoor line("node60006");
         DoorProcess& door = line.door;
         ASSERT_TRUE(line.Ready(run)) << end;
         const std::string socket = line.Socket(run);
@@ -290,7 +294,7 @@ pid_t DeadPid() {
 
 TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     RuntimeDirectory run;
-    LineDoor killed("node7");
+    LineDoor killed("node60007");
     ASSERT_TRUE(killed.Ready(run));
     const std::string killedSocket = killed.Socket(run);
     kill(killed.door.Pid(), SIGKILL);
@@ -298,34 +302,43 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     ASSERT_TRUE(Exists(killedSocket)) << "nothing removes it on SIGKILL";
 
     // The next door on the node clears it; a listing clears any other.
-    LineDoor next("node7");
+    LineDoor next("node60007");
     ASSERT_TRUE(next.Ready(run));
     EXPECT_FALSE(Exists(killedSocket));
-    const std::string otherStale = run.SocketOf(9, DeadPid());
+    const std::string otherStale = run.SocketOf(60009, DeadPid());
     LeaveStaleSocket(otherStale);
     LineDoor anonymous("guest", "ANN \x8ELEE", "45");
     ASSERT_TRUE(anonymous.Ready(run));
 
+    // Other doors of this machine may be listed too: only these lines are looked at.
     ConsoleProcess listing({}, 26, 140);
     EXPECT_TRUE(CleanExit(listing.Finish()));
-    const TerminalView& view = listing.View();
-    EXPECT_NE(view.Row(0).find("NODE  CALLER"), std::string::npos) << view.AllRows();
-    const auto line = [](const std::string& node, const std::string& caller, int callerLength,
-                         const std::string& left) {
+    const std::string& out = listing.Output();
+    const auto lineWith = [&](const std::string& text) {
+        const std::size_t at = out.find(text);
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = out.rfind('\n', at) + 1;
+        return out.substr(start, out.find('\r', at) - start);
+    };
+    const auto columns = [](const std::string& node, const std::string& caller, int callerLength,
+                            const std::string& left) {
         return node + std::string(6 - node.size(), ' ') + caller +
                std::string(static_cast<std::size_t>(32 - callerLength), ' ') + left;
     };
-    EXPECT_NE(view.AllRows().find(line("7", "JOHN DOE", 8, "30 min     0:00:0")), std::string::npos)
-        << view.AllRows();
-    EXPECT_NE(view.AllRows().find(next.Socket(run)), std::string::npos);
-    EXPECT_NE(view.AllRows().find(line("-", "ANN \u00C4LEE", 8, "45 min")), std::string::npos)
-        << "a door outside a node directory is node 0, shown as -";
+    EXPECT_EQ(out.find("NODE  CALLER                          TIME LEFT  CONNECTED  SOCKET"), 0u)
+        << out;
+    EXPECT_EQ(lineWith(next.Socket(run)).find(columns("60007", "JOHN DOE", 8, "30 min     0:00:0")),
+              0u)
+        << out;
+    EXPECT_EQ(lineWith(anonymous.Socket(run)).find(columns("-", "ANN \u00C4LEE", 8, "45 min")), 0u)
+        << "a door outside a node directory is node 0, shown as -" << out;
     EXPECT_FALSE(Exists(otherStale));
-    EXPECT_EQ(view.AllRows().find("node9-"), std::string::npos);
+    EXPECT_EQ(out.find("node60009-"), std::string::npos);
 
-    ConsoleProcess nobody({"12"});
+    ConsoleProcess nobody({"60012"});
     EXPECT_EQ(WEXITSTATUS(nobody.Finish()), 1);
-    EXPECT_TRUE(Shows(nobody.View(), "no door is running on node 12")) << nobody.View().AllRows();
+    EXPECT_TRUE(Shows(nobody.View(), "no door is running on node 60012"))
+        << nobody.View().AllRows();
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ void ScreenPainter::Notice(std::string& out) {
     atRow_ = atColumn_ = -1;
 }
 
+void ScreenPainter::Forget() {
+    atRow_ = atColumn_ = attr_ = -1;
+    paintedCursorRow_ = paintedCursorColumn_ = -1;
+}
+
 std::string ScreenPainter::Paint(const LocalScreen& screen) {
     std::string out;
     if (fresh_) {

@@ -29,6 +29,9 @@ class ScreenPainter {
     // The bytes that bring the terminal from what was last painted to the screen as it is
     // now; empty when nothing differs.
     std::string Paint(const LocalScreen& screen);
+    // Something else wrote to the terminal outside the screen's cells: where its cursor
+    // stands and what colours it has are unknown, and the next paint sets them again.
+    void Forget();
 
     int ShownRows() const { return shownRows_; }
     int ShownColumns() const { return shownColumns_; }

@@ -91,12 +91,9 @@ std::string Session::OwnLine() const {
     // Short of the last column, so that the terminal never wraps or scrolls.
     const auto room = static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 1);
     if (text.size() > room) text.resize(room);
-    // Saved and restored around it, so that the painter's cursor and colours stand.
-    return "\x1b"
-           "7\x1b[" +
-           std::to_string(rows_) + ";1H\x1b[0;7m" + text +
-           "\x1b[0m\x1b[K\x1b"
-           "8";
+    // Not saved and restored around (ESC 7, ESC 8): that slot holds where the sysop's shell
+    // left the cursor, for the end. The painter is told instead.
+    return "\x1b[" + std::to_string(rows_) + ";1H\x1b[0;7m" + text + "\x1b[0m\x1b[K";
 }
 
 bool Session::Receive() {
@@ -148,7 +145,11 @@ bool Session::Type() {
 bool Session::Paint() {
     if (!screenCame_ || !dirty_) return true;
     std::string bytes = painter_.Paint(screen_);
-    if (lineDue_) bytes += OwnLine();
+    if (lineDue_) {
+        bytes += OwnLine();
+        painter_.Forget();
+        bytes += painter_.Paint(screen_);  // the cursor back where the door has it
+    }
     lineDue_ = dirty_ = false;
     if (bytes.empty() ||
         host::WriteAll(out_, bytes.data(), bytes.size()) == host::WriteResult::Done)
