@@ -58,6 +58,29 @@ std::string Children(pid_t pid) {
     return list;
 }
 
+// Connections waiting in the kernel's queue for the listening socket on 127.0.0.1:`port` (a
+// listening socket's rx_queue in /proc/net/tcp); -1 when there is no such socket.
+long WaitingToBeAccepted(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        // The address as it lies in memory, the port as a number, both in hex.
+        const std::size_t colon = local.find(':');
+        constexpr const char* listening = "0A";
+        if (state != listening || colon == std::string::npos ||
+            std::stoul(local.substr(0, colon), nullptr, 16) != htonl(INADDR_LOOPBACK) ||
+            std::stoul(local.substr(colon + 1), nullptr, 16) != port) {
+            continue;
+        }
+        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
 // Sends `bytes` again and again without reading, for `span` or until the socket has taken
 // nothing for a second; returns how much it took.
 std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span) {
@@ -519,9 +542,15 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
                  TelnetClient passer;
                  ASSERT_TRUE(passer.Connect(port_, "127.0.0.1", "127.0.0.5"));
              }
-             for (int i = 0; i < 100 && OpenDescriptors(server_->Pid()) > descriptors; ++i) {
-                 std::this_thread::sleep_for(50ms);
+             // The storm is over once the gateway has taken every connection from the
+             // kernel's queue and the calls it admitted have ended: until then the count can
+             // be back where it was between two passers.
+             const auto deadline = Clock::now() + 20s;
+             while (Clock::now() < deadline && (WaitingToBeAccepted(port_) != 0 ||
+                                                OpenDescriptors(server_->Pid()) > descriptors)) {
+                 std::this_thread::sleep_for(20ms);
              }
+             EXPECT_EQ(WaitingToBeAccepted(port_), 0) << "connections the gateway never took";
              std::string open;
              for (const auto& entry :
                   fs::directory_iterator("/proc/" + std::to_string(server_->Pid()) + "/fd")) {

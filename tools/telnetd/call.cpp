@@ -242,16 +242,27 @@ void Call::SendText(std::string_view cp437) {
     WatchForStall();
 }
 
+// Keys move on until the link has none left or the door's line takes no more: then the
+// link's next input, or room on the line, brings the rest. Stopping while both still could
+// move would strand keys in a full link, which reads its connection no more, with nothing
+// left to wake the call.
 void Call::PumpToDoor() {
     if (stage_ != Stage::InDoor || !door_ || door_->Line() < 0) return;
-    while (toDoor_.Size() < DoorQueueLimit) {
-        scratch_.clear();
-        if (link_->Receive(scratch_, DoorQueueLimit - toDoor_.Size()) == 0) break;
-        std::string keys;
-        DecodeInto(scratch_, keys);
-        toDoor_.Append(keys);
+    bool linkEmpty = false;
+    while (!linkEmpty) {
+        while (toDoor_.Size() < DoorQueueLimit) {
+            scratch_.clear();
+            if (link_->Receive(scratch_, DoorQueueLimit - toDoor_.Size()) == 0) {
+                linkEmpty = true;
+                break;
+            }
+            std::string keys;
+            DecodeInto(scratch_, keys);
+            toDoor_.Append(keys);
+        }
+        WriteDoor();
+        if (!toDoor_.Empty()) break;
     }
-    WriteDoor();
     UpdateDoorWatch();
 }
 
