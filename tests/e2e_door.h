@@ -67,7 +67,9 @@ using testsupport::DosText;
 
 class DoorProcess {
   public:
-    enum class Wiring { Pipes, Terminal };
+    // HungUpPipes: pipes, the input already at its end when the program starts (a caller
+    // gone before the door looked).
+    enum class Wiring { Pipes, HungUpPipes, Terminal };
     // Standard error: a pipe of its own, read by Errors(), or the caller's line itself (as
     // under a board that hands the door one pseudo-terminal for all three).
     enum class ErrorsTo { Pipe, Line };
@@ -83,13 +85,14 @@ class DoorProcess {
         int err[2] = {-1, -1};
         if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
-        if (wiring == Wiring::Pipes) {
+        if (wiring != Wiring::Terminal) {
             int in[2], out[2];
             if (pipe(in) != 0 || pipe(out) != 0) return;
             childIn = in[0];
             input_ = in[1];
             childOut = out[1];
             output_ = out[0];
+            if (wiring == Wiring::HungUpPipes) CloseInput();
         } else {
             winsize size{};
             size.ws_row = static_cast<unsigned short>(rows);
@@ -119,7 +122,7 @@ class DoorProcess {
             if (!command.empty()) execv(argv[0], argv.data());
             _exit(127);
         }
-        if (wiring == Wiring::Pipes) {
+        if (wiring != Wiring::Terminal) {
             close(childIn);
             close(childOut);
         }

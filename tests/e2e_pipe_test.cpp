@@ -62,8 +62,7 @@ TEST(EndToEndLine, NoCarrierAtStartShowsNothing) {
     DoorDirectory dir;
     dir.Write("DOOR.SYS", DoorSys("1"));
     dir.Write("MERVANO.CNF", Config);
-    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-    door.CloseInput();  // gone before the door looked
+    DoorProcess door(dir, DoorProcess::Wiring::HungUpPipes);
     EXPECT_TRUE(CleanExit(door.Finish()));
     EXPECT_EQ(door.Output(), "");
 }
@@ -127,8 +126,8 @@ TEST(EndToEndLocal, NoDropFileEndsAtOnceShowingNothing) {
     for (bool inputOpen : {false, true}) {
         DoorDirectory dir;
         dir.Write("MERVANO.CNF", Config);
-        DoorProcess door(dir, DoorProcess::Wiring::Pipes);
-        if (!inputOpen) door.CloseInput();
+        DoorProcess door(dir,
+                         inputOpen ? DoorProcess::Wiring::Pipes : DoorProcess::Wiring::HungUpPipes);
         EXPECT_TRUE(CleanExit(door.Finish())) << inputOpen;
         EXPECT_EQ(door.Output(), "") << inputOpen;
     }
