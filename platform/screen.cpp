@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t DefaultAttr = 0x07;
-constexpr int RowBytes = LocalScreen::Columns * 2;
 // ANSI colour numbers 0-7 (black red green yellow blue magenta cyan white) as PC colours.
 constexpr std::uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -19,6 +18,7 @@ LocalScreen::LocalScreen() {
     std::memset(mono_, 0, sizeof mono_);
     std::memset(color_, 0, sizeof color_);
     bios_[BiosVideoModeOffset] = 3;
+    ModeChanged();
     ClearRegion(0, 0, Rows - 1, Columns - 1, DefaultAttr);
 }
 
@@ -42,6 +42,7 @@ std::uint8_t LocalScreen::Read(std::uint16_t segment, std::uint16_t offset) cons
 void LocalScreen::Write(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
     if (segment == BiosDataSegment) {
         if (offset < sizeof bios_) bios_[offset] = value;
+        if (offset == BiosVideoModeOffset) ModeChanged();
         ++version;
         return;
     }
@@ -57,7 +58,12 @@ std::uint8_t LocalScreen::VideoMode() const {
 
 void LocalScreen::SetVideoMode(std::uint8_t mode) {
     bios_[BiosVideoModeOffset] = mode;
+    ModeChanged();
     ++version;
+}
+
+void LocalScreen::ModeChanged() {
+    active_ = Segment(ActiveSegment());
 }
 
 std::uint16_t LocalScreen::ActiveSegment() const {
@@ -73,30 +79,41 @@ std::uint8_t LocalScreen::AttrAt(int row, int column) const {
 }
 
 void LocalScreen::Put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
-    std::uint8_t* mem = Segment(ActiveSegment());
-    mem[row * RowBytes + column * 2] = ch;
-    mem[row * RowBytes + column * 2 + 1] = attr;
+    active_[row * RowBytes + column * 2] = ch;
+    active_[row * RowBytes + column * 2 + 1] = attr;
 }
+
+namespace {
+
+// Blanks in attr over count cells from cell.
+void FillBlank(std::uint8_t* cell, int count, std::uint8_t attr) {
+    for (int c = 0; c < count; ++c) {
+        cell[2 * c] = Blank;
+        cell[2 * c + 1] = attr;
+    }
+}
+
+}  // namespace
 
 void LocalScreen::ClearRegion(int fromRow, int fromColumn, int toRow, int toColumn,
                               std::uint8_t attr) {
     for (int r = fromRow; r <= toRow; ++r) {
         const int first = r == fromRow ? fromColumn : 0;
         const int last = r == toRow ? toColumn : Columns - 1;
-        for (int c = first; c <= last; ++c) Put(r, c, Blank, attr);
+        if (first <= last) FillBlank(active_ + r * RowBytes + first * 2, last - first + 1, attr);
     }
     ++version;
 }
 
 void LocalScreen::ScrollUp() {
-    std::uint8_t* mem = Segment(ActiveSegment());
+    std::uint8_t* mem = active_;
     std::memmove(mem, mem + RowBytes, std::size_t{Rows - 1} * RowBytes);
     // The BIOS fills the new bottom row with the attribute of the cell at the cursor.
     const std::uint8_t attr = mem[(Rows - 1) * RowBytes + cursorColumn * 2 + 1];
-    for (int c = 0; c < Columns; ++c) Put(Rows - 1, c, Blank, attr);
+    FillBlank(mem + (Rows - 1) * RowBytes, Columns, attr);
 }
 
-void LocalScreen::Teletype(std::uint8_t ch, std::uint8_t attr) {
+void LocalScreen::TeletypeControl(std::uint8_t ch, std::uint8_t attr) {
     switch (ch) {
         case 0x07:
             ++bells;
@@ -134,11 +151,7 @@ void LocalScreen::CrtClear() {
     cursorColumn = 0;
 }
 
-void LocalScreen::CrtOut(std::uint8_t ch) {
-    Teletype(ch, textAttr);
-}
-
-void LocalScreen::AnsiOut(std::uint8_t ch) {
+void LocalScreen::AnsiControl(std::uint8_t ch) {
     switch (ansiState_) {
         case 0:
             if (ch == 0x1B) {

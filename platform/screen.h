@@ -26,12 +26,30 @@ class LocalScreen {
 
     // BIOS teletype: the byte at the cursor in attr; bell, backspace, CR and LF acted on;
     // a line feed on the last row scrolls the whole screen up.
-    void Teletype(std::uint8_t ch, std::uint8_t attr);
+    void Teletype(std::uint8_t ch, std::uint8_t attr) {
+        // A plain character short of the last column goes straight into its cell; runs of
+        // them are most of what a screen sends.
+        if (!ActsOn(ch, TeletypeControls) && cursorColumn < Columns - 1) {
+            std::uint8_t* cell = active_ + cursorRow * RowBytes + cursorColumn * 2;
+            cell[0] = ch;
+            cell[1] = attr;
+            ++cursorColumn;
+            ++version;
+            return;
+        }
+        TeletypeControl(ch, attr);
+    }
     // The console library: clear in TextAttr, and text output at the cursor.
     void CrtClear();
-    void CrtOut(std::uint8_t ch);
+    void CrtOut(std::uint8_t ch) { Teletype(ch, textAttr); }
     // DOS console output through the ANSI console driver (cursor moves, erase, SGR).
-    void AnsiOut(std::uint8_t ch);
+    void AnsiOut(std::uint8_t ch) {
+        if (ansiState_ == 0 && !ActsOn(ch, AnsiControls)) {
+            Teletype(ch, ansiAttr_);
+            return;
+        }
+        AnsiControl(ch);
+    }
 
     std::uint8_t textAttr = 0x07;  // the console library's attribute
     int cursorRow = 0;
@@ -46,6 +64,16 @@ class LocalScreen {
     int wraps = 0;
 
   private:
+    static constexpr int RowBytes = Columns * 2;
+    // Control bytes below 20h that the teletype acts on (bell, backspace, LF, CR), and
+    // those the ANSI console driver takes besides (tab, ESC), as bit masks.
+    static constexpr std::uint32_t TeletypeControls =
+        1u << 0x07 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+    static constexpr std::uint32_t AnsiControls = TeletypeControls | 1u << 0x09 | 1u << 0x1B;
+    static constexpr bool ActsOn(std::uint8_t ch, std::uint32_t controls) {
+        return ch < 0x20 && (controls >> ch & 1u) != 0;
+    }
+
     std::uint8_t bios_[256];
     std::uint8_t mono_[SegmentBytes];
     std::uint8_t color_[SegmentBytes];
@@ -56,11 +84,15 @@ class LocalScreen {
     int ansiCount_ = 0;
     int savedRow_ = 0;
     int savedColumn_ = 0;
+    std::uint8_t* active_ = color_;  // the segment shown in the current video mode
 
     std::uint8_t* Segment(std::uint16_t segment);
     const std::uint8_t* Segment(std::uint16_t segment) const;
     void Put(int row, int column, std::uint8_t ch, std::uint8_t attr);
     void ScrollUp();
+    void ModeChanged();
+    void TeletypeControl(std::uint8_t ch, std::uint8_t attr);
+    void AnsiControl(std::uint8_t ch);
     void ClearRegion(int fromRow, int fromColumn, int toRow, int toColumn, std::uint8_t attr);
     void AnsiSequence(std::uint8_t final);
 };
