@@ -19,7 +19,7 @@ void CrtDelay(unsigned ms) {
     // delay is time the program means to spend.
     const bool waiting = m.idleRun > 0 && m.quietPoll;
     if (waiting)
-        m.idleRun = 0;
+        MachineEndIdleRun(m);
     else
         MachineActivity();
     MachineFlush();

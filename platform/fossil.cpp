@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t StatusDataReady = 0x01;  // AH bit 0
-constexpr std::uint8_t StatusTxEmpty = 0x60;    // AH bits 5 and 6: room to send
-constexpr std::uint8_t StatusAlwaysSet = 0x08;  // AL bit 3, set by every FOSSIL
-constexpr std::uint8_t StatusCarrier = 0x80;    // AL bit 7
-
 Line* PortLine(std::uint16_t dx) {
     if (dx >= 4) return nullptr;
     return TheMachine().fossil[dx].attached;
@@ -21,8 +16,8 @@ std::uint16_t Status(Line& line) {
     // Neither a poll nor activity: the carrier is asked between the lines of a listing
     // scan as well as while waiting for a key, and only the key wait may let time pass.
     const bool data = line.ByteWaiting();
-    const std::uint8_t ah = StatusTxEmpty | (data ? StatusDataReady : 0);
-    const std::uint8_t al = StatusAlwaysSet | (line.Carrier() ? StatusCarrier : 0);
+    const std::uint8_t ah = FossilStatusTxEmpty | (data ? FossilStatusDataReady : 0);
+    const std::uint8_t al = FossilStatusAlwaysSet | (line.Carrier() ? FossilStatusCarrier : 0);
     return static_cast<std::uint16_t>(ah << 8 | al);
 }
 
@@ -70,7 +65,7 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
         case FossilTransmit:
             MachineActivity();
             line->WriteByte(al);
-            return static_cast<std::uint16_t>(StatusTxEmpty << 8 | al);
+            return static_cast<std::uint16_t>(FossilStatusTxEmpty << 8 | al);
         case FossilReceive:
             return Receive(*line);
         case FossilStatus:
@@ -96,7 +91,7 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
 
 }  // namespace
 
-std::uint16_t Int14(std::uint16_t ax, std::uint16_t dx) {
+std::uint16_t Int14Call(std::uint16_t ax, std::uint16_t dx) {
     MachineEnter();
     const std::uint16_t result = Driver(ax, dx);
     if (FossilTrace* trace = TheMachine().trace) trace->Call(ax, dx, result);

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// Issues interrupt 14h with AX and DX loaded; returns AX as the driver leaves it.
-std::uint16_t Int14(std::uint16_t ax, std::uint16_t dx);
+#include "platform/machine.h"
 
 // The FOSSIL functions the door uses, as AH values.
 enum FossilFunction : std::uint8_t {
@@ -19,3 +18,51 @@ enum FossilFunction : std::uint8_t {
 };
 
 constexpr std::uint16_t FossilSignature = 0x1954;
+
+// The status function's bits.
+constexpr std::uint8_t FossilStatusDataReady = 0x01;  // AH bit 0
+constexpr std::uint8_t FossilStatusTxEmpty = 0x60;    // AH bits 5 and 6: room to send
+constexpr std::uint8_t FossilStatusAlwaysSet = 0x08;  // AL bit 3, set by every FOSSIL
+constexpr std::uint8_t FossilStatusCarrier = 0x80;    // AL bit 7
+
+// The whole driver: every function, on any machine, with the call traced.
+std::uint16_t Int14Call(std::uint16_t ax, std::uint16_t dx);
+
+// Issues interrupt 14h with AX and DX loaded; returns AX as the driver leaves it.
+// The calls a screen makes for every byte (status, transmit, local write) are answered
+// here when nothing is pending and the line keeps its shortcut; everything else goes
+// through the whole driver.
+[[gnu::always_inline]] inline std::uint16_t Int14(std::uint16_t ax, std::uint16_t dx) {
+    Machine& m = TheMachine();
+    if (!MachineQuiet(m)) [[unlikely]]
+        return Int14Call(ax, dx);
+    const auto function = static_cast<std::uint8_t>(ax >> 8);
+    const auto al = static_cast<std::uint8_t>(ax & 0xFF);
+    if (function == FossilWriteLocal) {
+        // Function 13h takes no port: it answers whenever any port has a driver.
+        for (const FossilPortState& port : m.fossil) {
+            if (port.attached != nullptr) {
+                m.screen.AnsiOut(al);
+                if (m.console != nullptr) m.console->ConsoleByte(ConsoleChannel::FossilLocal, al);
+                return ax;
+            }
+        }
+        return ax;
+    }
+    if (dx < 4 && m.fossil[dx].attached != nullptr) {
+        LineShortcut& s = m.fossil[dx].attached->shortcut;
+        if (function == FossilStatus && s.statusLooks > 0) {
+            --s.statusLooks;
+            const auto ah = static_cast<std::uint8_t>(FossilStatusTxEmpty |
+                                                      (s.byteWaiting ? FossilStatusDataReady : 0));
+            const auto status = static_cast<std::uint8_t>(FossilStatusAlwaysSet |
+                                                          (s.carrier ? FossilStatusCarrier : 0));
+            return static_cast<std::uint16_t>(ah << 8 | status);
+        }
+        if (function == FossilTransmit && s.room < s.roomEnd) {
+            *s.room++ = al;
+            return static_cast<std::uint16_t>(FossilStatusTxEmpty << 8 | al);
+        }
+    }
+    return Int14Call(ax, dx);
+}

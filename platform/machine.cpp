@@ -4,22 +4,15 @@
 
 #include "platform/hw/hardware.h"
 
-namespace {
-Machine* Current = nullptr;
-}  // namespace
+namespace machine_detail {
 
-Machine& TheMachine() {
-    // The program cannot run without a machine under it; this is a fault of the builder.
-    if (Current == nullptr) std::abort();
-    return *Current;
+Machine* Installed = nullptr;
+
+void NoMachine() {
+    std::abort();
 }
 
-void InstallMachine(Machine* machine) {
-    Current = machine;
-}
-
-void MachineEnter() {
-    Machine& m = TheMachine();
+void Attend(Machine& m) {
     if (m.hooks != nullptr) m.hooks->Poll();
     if (m.hw == nullptr) return;
     m.servedAtEnter = m.hw->Served();
@@ -28,23 +21,35 @@ void MachineEnter() {
     if (m.hw->Served() != m.servedAtEnter) m.time->Busy();
 }
 
+void EndActivity(Machine& m) {
+    MachineEndIdleRun(m);
+    m.quietPoll = false;
+    m.time->Busy();
+}
+
+}  // namespace machine_detail
+
+void InstallMachine(Machine* machine) {
+    machine_detail::Installed = machine;
+}
+
+void MachineEndIdleRun(Machine& m) {
+    m.idleRun = 0;
+    if ((m.pending.load(std::memory_order_relaxed) & PendingIdleRun) != 0)
+        MachineClear(m, PendingIdleRun);
+}
+
 void MachineIdlePoll() {
     Machine& m = TheMachine();
     m.quietPoll = m.hw == nullptr || m.hw->Served() == m.servedAtEnter;
     // One or two empty polls are the program looking: a wait paced by delays ends on one
     // poll and the next wait starts with another, microseconds apart on a PC. Three in a
     // row with nothing between them is the program waiting.
-    if (++m.idleRun >= 3) {
+    if (m.idleRun++ == 0) MachineNote(m, PendingIdleRun);
+    if (m.idleRun >= 3) {
         MachineFlush();
         m.time->Idle();
     }
-}
-
-void MachineActivity() {
-    Machine& m = TheMachine();
-    m.idleRun = 0;
-    m.quietPoll = false;
-    m.time->Busy();
 }
 
 void MachineFlush() {

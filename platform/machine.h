@@ -5,11 +5,26 @@
 // and run-time-shaped functions of the other platform headers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/dos.h"
 #include "platform/screen.h"
+
+// What a line can tell and take without being called, kept current by a line that knows
+// its own state (the host's); the FOSSIL driver then answers a status test and takes a
+// byte to send without a call. A line that leaves it as it is is called for everything.
+struct LineShortcut {
+    // Status tests still to be answered from the two flags below before the line must be
+    // asked again; each answer takes one.
+    int statusLooks = 0;
+    bool carrier = false;
+    bool byteWaiting = false;
+    // Room for output taken without a call: bytes go to room until it reaches roomEnd.
+    std::uint8_t* room = nullptr;
+    std::uint8_t* roomEnd = nullptr;
+};
 
 // The wire to a caller: a byte stream with a carrier.
 class Line {
@@ -29,6 +44,8 @@ class Line {
         (void)dtr;
         (void)rts;
     }
+
+    LineShortcut shortcut;
 };
 
 // The local keyboard as a PC BIOS gives it: a queue of bytes in which an extended key
@@ -87,7 +104,8 @@ class HostHooks {
     virtual ~HostHooks() = default;
     // Output should reach the host now (the program is about to wait, or ends).
     virtual void Flush() {}
-    // Called at every platform call; a host turns a pending signal into its effect here.
+    // Called at a platform call while something is pending (at every call on a machine
+    // that keeps PendingEveryCall); a host turns a signal into its effect here.
     virtual void Poll() {}
     // A FOSSIL driver took a port (function 04h answered 1954h).
     virtual void PortTaken(int fossilPort) { (void)fossilPort; }
@@ -111,6 +129,21 @@ struct FossilPortState {
     bool initialised = false;
 };
 
+// What platform calls must attend to before they may take their fast path. Signal
+// handlers and timers set bits from outside the program's flow, so the word is atomic.
+enum MachinePending : std::uint32_t {
+    PendingSignal = 1u << 0,  // a host signal came: hang-up, termination, resize
+    // Whatever shows the local screen is due a look: the terminal's painter, and every
+    // other consumer of video memory. Set by the host's screen timer and by a flush.
+    PendingScreen = 1u << 1,
+    PendingCredit = 1u << 2,   // the clock holds time slept ahead; activity gives it up
+    PendingIdleRun = 1u << 3,  // a run of empty polls is under way; activity ends it
+    // The machine has parts that must see every call: the hardware models, a trace of
+    // FOSSIL calls, a clock that keeps no pending word. Every machine starts with it.
+    PendingEveryCall = 1u << 4,
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "set from signal handlers");
+
 struct Machine {
     Clock* time = nullptr;
     Keyboard* keys = nullptr;
@@ -129,17 +162,53 @@ struct Machine {
     bool quietPoll = false;
     // Interrupts served when the current platform call began.
     std::uint64_t servedAtEnter = 0;
+    // MachinePending bits; 0: a call has nothing to attend to but its own work.
+    std::atomic<std::uint32_t> pending{PendingEveryCall};
 };
 
+namespace machine_detail {
+extern Machine* Installed;
+[[noreturn]] void NoMachine();
+void Attend(Machine& m);
+void EndActivity(Machine& m);
+}  // namespace machine_detail
+
 // The machine the platform functions act on; set by main or by a test fixture.
-Machine& TheMachine();
+inline Machine& TheMachine() {
+    // The program cannot run without a machine under it; this is a fault of the builder.
+    if (machine_detail::Installed == nullptr) [[unlikely]]
+        machine_detail::NoMachine();
+    return *machine_detail::Installed;
+}
 void InstallMachine(Machine* machine);
 
+// True when a platform call has nothing to attend to but its own work.
+inline bool MachineQuiet(const Machine& m) {
+    return m.pending.load(std::memory_order_relaxed) == 0;
+}
+// Sets and clears MachinePending bits; safe in a signal handler.
+inline void MachineNote(Machine& m, std::uint32_t bits) {
+    m.pending.fetch_or(bits, std::memory_order_relaxed);
+}
+inline void MachineClear(Machine& m, std::uint32_t bits) {
+    m.pending.fetch_and(~bits, std::memory_order_relaxed);
+}
+
 // Called at the top of every platform function: host signals, pending interrupts.
-void MachineEnter();
+inline void MachineEnter() {
+    Machine& m = TheMachine();
+    if (!MachineQuiet(m)) [[unlikely]]
+        machine_detail::Attend(m);
+}
 // A poll (key test, line status) found nothing; a run of them lets time pass.
 void MachineIdlePoll();
+// The run of empty polls is over without activity (a delay that paces the wait).
+void MachineEndIdleRun(Machine& m);
 // Anything but an empty poll breaks a run of them.
-void MachineActivity();
+inline void MachineActivity() {
+    Machine& m = TheMachine();
+    if (!MachineQuiet(m)) [[unlikely]]
+        machine_detail::EndActivity(m);
+}
 // Pushes output towards the host (before every wait, and at the end).
 void MachineFlush();

@@ -56,14 +56,27 @@ void HostClock::Idle() {
     waitForInput_(IdleMs);
 }
 
+void HostClock::SetCredit(std::int64_t ms) {
+    if ((credit_ != 0) == (ms != 0)) {
+        credit_ = ms;
+        return;
+    }
+    credit_ = ms;
+    if (machine_ == nullptr) return;
+    if (ms != 0)
+        MachineNote(*machine_, PendingCredit);
+    else
+        MachineClear(*machine_, PendingCredit);
+}
+
 void HostClock::WaitingDelay(std::int64_t ms) {
     if (ms <= 0 || (cutShort_ && cutShort_())) return;
     if (credit_ >= ms) {
-        credit_ -= ms;
+        SetCredit(credit_ - ms);
         return;
     }
     const std::int64_t owed = ms - credit_;
-    credit_ = 0;
+    SetCredit(0);
     const std::int64_t start = MonotonicMs();
     waitForInput_(static_cast<int>(owed > IdleMs ? owed : IdleMs));
     // Input that woke the wait early does not shorten the delay itself.
@@ -72,7 +85,7 @@ void HostClock::WaitingDelay(std::int64_t ms) {
         Sleep(owed - slept);
         return;
     }
-    credit_ = slept - owed;
+    SetCredit(slept - owed);
 }
 
 }  // namespace host

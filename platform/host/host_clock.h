@@ -22,7 +22,11 @@ class HostClock : public Clock {
     void Sleep(std::int64_t ms) override;
     void Idle() override;
     void WaitingDelay(std::int64_t ms) override;
-    void Busy() override { credit_ = 0; }
+    void Busy() override { SetCredit(0); }
+
+    // The machine whose PendingCredit bit says whether time was slept ahead, so that its
+    // platform calls need not give up a credit that is not there.
+    void KeepPending(Machine* machine) { machine_ = machine; }
 
     // Upper bound of one idle wait; input or a signal ends it sooner.
     static constexpr int IdleMs = 50;
@@ -32,6 +36,8 @@ class HostClock : public Clock {
     void SetCutShort(std::function<bool()> cutShort) { cutShort_ = std::move(cutShort); }
 
   private:
+    void SetCredit(std::int64_t ms);
+
     std::function<void(int)> waitForInput_;
     std::function<void(int)> waitForEnd_;
     std::int64_t startOfDayMs_;
@@ -41,6 +47,7 @@ class HostClock : public Clock {
     // instead of sleeping, so a wait paced by short delays wakes every IdleMs, not each
     // delay, and lasts as long as it always did.
     std::int64_t credit_ = 0;
+    Machine* machine_ = nullptr;
 };
 
 // The host's one monotonic clock, for deadlines and paces inside the host.

@@ -31,6 +31,7 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_keyboard.h"
 #include "platform/host/host_modem_lines.h"
+#include "platform/host/host_screen_timer.h"
 #include "platform/host/host_serial_line.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_stdio_line.h"
@@ -65,6 +66,8 @@ class HostMachine : public HostHooks {
     void RunErrorRaised(std::uint16_t code) override { report_.RunErrorRaised(code); }
 
   private:
+    void TakeSignals();
+    void ScreenDue();
     void WaitForInput(int timeoutMs);
     void WaitForEnd(int timeoutMs);
     bool DelaysPassAtOnce();
@@ -92,6 +95,7 @@ class HostMachine : public HostHooks {
     std::unique_ptr<TerminalScreen> screen_;      // local screen on the terminal
     std::unique_ptr<RedirectedConsole> console_;  // or console bytes on standard output
     ConsoleServer consoles_;                      // the sysop's consoles, on a caller's line
+    ScreenTimer screenTimer_;
     bool lineMode_ = false;
     bool consoleOffered_ = false;
     bool finished_ = false;
@@ -147,6 +151,13 @@ HostMachine::HostMachine(const HostWiring& wiring)
         for (FossilPortState& port : machine_.fossil) port.attached = &line_;
     }
     clock_.SetCutShort([this] { return DelaysPassAtOnce(); });
+    clock_.KeepPending(&machine_);
+    SetSignalTarget(&machine_);
+    // A signal that came before the handlers knew the machine is looked at first.
+    MachineNote(machine_, PendingSignal);
+    // Without hardware models every part keeps the pending word: a platform call with
+    // nothing pending can skip them. The UART model must see every call.
+    if (machine_.hw == nullptr) MachineClear(machine_, PendingEveryCall);
 }
 
 void HostMachine::FitSerialDevice(ModemLines& modem) {
@@ -170,6 +181,8 @@ void HostMachine::TakeLine() {
 }
 
 HostMachine::~HostMachine() {
+    SetSignalTarget(nullptr);
+    screenTimer_.Stop();
     consoles_.Stop();
     if (!finished_) {
         if (screen_) screen_->Stop();
@@ -184,6 +197,7 @@ HostMachine::~HostMachine() {
 void HostMachine::Finish() {
     if (finished_) return;
     finished_ = true;
+    screenTimer_.Stop();
     consoles_.Stop();
     if (screen_) screen_->Finish(machine_.screen);
     if (device_) {
@@ -234,8 +248,12 @@ void HostMachine::WaitForInput(int timeoutMs) {
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
     if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
-    // Whatever ended the wait, the next test for input looks at once.
-    line_.Rearm();
+    // A wait that ran out on the caller's line has just asked it; whatever else ended the
+    // wait, the next test for input looks at once.
+    if (ready == 0 && lineMode_ && !device_ && fd >= 0)
+        line_.AskedNow();
+    else
+        line_.Rearm();
     if (device_) device_->Rearm();
 }
 
@@ -288,10 +306,40 @@ void HostMachine::Flush() {
         return;
     }
     if (console_) console_->Flush();
-    if (screen_) screen_->Flush(machine_.screen);
+    if (screen_) {
+        screen_->Flush(machine_.screen);
+        // The program is about to wait with the screen shown as it is: no timer wakes the
+        // wait, and the first call after it starts the timer again.
+        if (screen_->Active()) {
+            screenTimer_.Stop();
+            MachineNote(machine_, PendingScreen);
+        }
+    }
 }
 
 void HostMachine::Poll() {
+    constexpr std::uint32_t hostBits = PendingSignal | PendingScreen;
+    const std::uint32_t pending = machine_.pending.load(std::memory_order_relaxed) & hostBits;
+    if (pending == 0) return;
+    // Cleared before the flags are read, so a signal that comes now is seen next time.
+    MachineClear(machine_, pending);
+    if ((pending & PendingScreen) != 0) ScreenDue();
+    if ((pending & PendingSignal) != 0) TakeSignals();
+}
+
+// Everything that shows the local screen: the sysop's consoles, and the terminal's painter.
+void HostMachine::ScreenDue() {
+    if (Signals().consoleDue) ServeConsoles();
+    if (!screen_ || lineMode_) return;
+    screen_->Tick(machine_.screen);
+    if (!screen_->Active()) return;
+    if (screenTimer_.Works())
+        screenTimer_.Start(TerminalScreen::RepaintMs);
+    else
+        MachineNote(machine_, PendingScreen);  // no timer: a look at every call
+}
+
+void HostMachine::TakeSignals() {
     SignalFlags& s = Signals();
     if (s.hangUp) {
         s.hangUp = 0;
@@ -306,12 +354,10 @@ void HostMachine::Poll() {
         s.resized = 0;
         if (screen_ && !lineMode_) screen_->Resized();
     }
-    if (s.consoleDue) ServeConsoles();
     if (s.terminate && !ProgramEnding()) {
         s.terminate = 0;
         Halt(0);
     }
-    if (screen_ && !lineMode_) screen_->Tick(machine_.screen);
 }
 
 void HostMachine::PortTaken(int fossilPort) {
@@ -322,10 +368,11 @@ void HostMachine::PortTaken(int fossilPort) {
     keys_->Disconnect();
     if (console_) console_->Disconnect();
     machine_.console = nullptr;
+    screenTimer_.Stop();
     if (screen_) screen_->Stop();
 }
 
-// Out of line: at each platform call a door pays for the flag alone.
+// Out of line: a door nobody watches pays nothing for its consoles at a platform call.
 void HostMachine::ServeConsoles() {
     // Cleared first: a SIGIO that comes meanwhile sets it again.
     Signals().consoleDue = 0;

@@ -2,15 +2,20 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include "platform/host/host_terminal_mode.h"
+#include "platform/machine.h"
 
 namespace host {
 
 namespace {
 
 SignalFlags Flags;
+std::atomic<Machine*> Target{nullptr};
+static_assert(std::atomic<Machine*>::is_always_lock_free, "read in signal handlers");
 
-constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGIO, SIGPIPE};
+constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGIO, SIGPIPE, SIGALRM};
 constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SignalCount =
     sizeof FlagSignals / sizeof FlagSignals[0] + sizeof FaultSignals / sizeof FaultSignals[0];
@@ -18,6 +23,10 @@ constexpr int SignalCount =
 struct sigaction Previous[SignalCount];
 bool Installed = false;
 void (*volatile FaultCleanup)() = nullptr;
+
+void Notify(std::uint32_t bit) {
+    if (Machine* m = Target.load(std::memory_order_relaxed)) MachineNote(*m, bit);
+}
 
 void OnSignal(int sig) {
     switch (sig) {
@@ -32,11 +41,19 @@ void OnSignal(int sig) {
             Flags.resized = 1;
             break;
         case SIGIO:
+            // A console connects, or the consoles' timer wants a look: the local screen's
+            // consumers are due.
             Flags.consoleDue = 1;
-            break;
+            Notify(PendingScreen);
+            return;
+        case SIGALRM:
+            Notify(PendingScreen);
+            return;
         default:
-            break;
+            return;
     }
+    // After the flag: the machine clears the bit before it reads the flags.
+    Notify(PendingSignal);
 }
 
 void OnFault(int sig) {
@@ -50,8 +67,10 @@ void Install(int index, int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a signal must end a sleep in poll at once.
+    // No SA_RESTART: a signal must end a sleep in poll at once. The screen timer's may
+    // come in the middle of any call, and need not end anything.
     action.sa_flags = handler == OnFault ? static_cast<int>(SA_RESETHAND) : 0;
+    if (sig == SIGALRM) action.sa_flags = SA_RESTART;
     ::sigaction(sig, &action, &Previous[index]);
 }
 
@@ -59,6 +78,10 @@ void Install(int index, int sig, void (*handler)(int)) {
 
 SignalFlags& Signals() {
     return Flags;
+}
+
+void SetSignalTarget(Machine* machine) {
+    Target.store(machine, std::memory_order_relaxed);
 }
 
 void InstallSignalHandlers() {

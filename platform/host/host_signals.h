@@ -1,9 +1,13 @@
-// Host signals. A handler only sets a flag; the machine turns it into its effect at the
-// next platform call. Faults that kill the program put the terminal back first, and run
-// the one cleanup the host registered (the console socket's removal).
+// Host signals. A handler only sets a flag, and a bit of the machine's pending word; the
+// machine turns it into its effect at the next platform call. SIGALRM is the screen
+// timer's, and SIGIO a console connecting: both set PendingScreen, the others
+// PendingSignal. Faults that kill the program put the terminal back first, and run the one
+// cleanup the host registered (the console socket's removal).
 #pragma once
 
 #include <csignal>
+
+struct Machine;
 
 namespace host {
 
@@ -11,11 +15,14 @@ struct SignalFlags {
     volatile std::sig_atomic_t hangUp = 0;     // SIGHUP
     volatile std::sig_atomic_t terminate = 0;  // SIGTERM, SIGINT
     volatile std::sig_atomic_t resized = 0;    // SIGWINCH
-    // SIGIO: a console connects, or the consoles' timer wants a look.
+    // SIGIO: a console connects, or the consoles' timer wants a look (PendingScreen with it).
     volatile std::sig_atomic_t consoleDue = 0;
 };
 
 SignalFlags& Signals();
+
+// The machine whose pending word the handlers set; nullptr: none.
+void SetSignalTarget(Machine* machine);
 
 // Installs the handlers (SIGPIPE ignored: a closed peer shows as a failed write).
 void InstallSignalHandlers();

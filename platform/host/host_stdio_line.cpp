@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/host/host_clock.h"
 #include "platform/host/host_io.h"
@@ -11,18 +12,42 @@
 namespace host {
 
 namespace {
-// Output is pushed out early past this size, so a long screen cannot grow it unbounded.
-constexpr std::size_t OutputLimit = 64 * 1024;
+
+// Status answers that hold until the line itself changes (its input has ended) are given
+// this many times before the line is asked again.
+constexpr int SettledLooks = INT_MAX;
+
 }  // namespace
 
-StdioLine::StdioLine(int inFd, int outFd) : in_(inFd), out_(outFd) {
-    output_.reserve(OutputLimit);
+StdioLine::StdioLine(int inFd, int outFd)
+    : in_(inFd), out_(outFd), output_(std::make_unique_for_overwrite<std::uint8_t[]>(OutputLimit)) {
+    shortcut.room = output_.get();
+    Publish();
+}
+
+void StdioLine::Publish() {
+    LineShortcut& s = shortcut;
+    s.byteWaiting = held_ != 0;
+    s.carrier = !outputClosed_ && !(inputClosed_ && held_ == 0);
+    if (inputClosed_)
+        s.statusLooks = SettledLooks;  // nothing more is asked of the descriptor
+    else if (nextPollUs_ == 0)
+        s.statusLooks = 0;
+    else if (s.statusLooks == SettledLooks)
+        s.statusLooks = PacedLooks;
+    // The last byte before the limit goes through WriteByte, which pushes the output out.
+    s.roomEnd = outputClosed_ ? s.room : output_.get() + OutputLimit - 1;
 }
 
 void StdioLine::Fill() {
     while (!inputClosed_) {
-        // Inside the pace the clock itself is read only every few tests.
-        if (nextPollUs_ != 0 && ++pacedTests_ % 16 != 0) return;
+        // Inside the pace the clock itself is read only every few tests; the FOSSIL
+        // driver's answers from the shortcut count among them.
+        if (nextPollUs_ != 0 && shortcut.statusLooks > 0) {
+            --shortcut.statusLooks;
+            return;
+        }
+        shortcut.statusLooks = PacedLooks;
         const std::int64_t now = MonotonicUs();
         if (now < nextPollUs_) return;
         nextPollUs_ = 0;
@@ -61,34 +86,43 @@ bool StdioLine::Carrier() {
     // Asked at the line's pace even while keys are held, so that an end of input behind
     // them is seen (and the delays after it pass at once).
     Fill();
+    Publish();
     return !(inputClosed_ && held_ == 0);
 }
 
 bool StdioLine::ByteWaiting() {
-    if (held_ == 0) Fill();
+    if (held_ == 0) {
+        Fill();
+        Publish();
+    }
     return held_ != 0;
 }
 
 std::uint8_t StdioLine::ReadByte() {
     if (held_ == 0) Fill();
-    if (held_ == 0) return 0;
+    if (held_ == 0) {
+        Publish();
+        return 0;
+    }
     const std::uint8_t b = input_[first_];
     first_ = (first_ + 1) % input_.size();
     --held_;
+    Publish();
     return b;
 }
 
 void StdioLine::WriteByte(std::uint8_t ch) {
     if (outputClosed_) return;
-    output_.push_back(ch);
-    if (output_.size() >= OutputLimit) Flush();
+    *shortcut.room++ = ch;
+    if (shortcut.room == output_.get() + OutputLimit) Flush();
 }
 
 void StdioLine::PurgeInput() {
-    Rearm();
+    nextPollUs_ = 0;
     Fill();
     first_ = 0;
     held_ = 0;
+    Publish();
 }
 
 void StdioLine::HangUp() {
@@ -98,17 +132,31 @@ void StdioLine::HangUp() {
     outputClosed_ = true;
     first_ = 0;
     held_ = 0;
-    output_.clear();
+    shortcut.room = output_.get();
+    Publish();
 }
 
 void StdioLine::Flush() {
-    if (output_.empty()) return;
+    const auto size = static_cast<std::size_t>(shortcut.room - output_.get());
+    if (size == 0) return;
     // A hang-up or termination signal that interrupts a write to a stalled reader ends it.
     const auto signalled = [] { return Signals().hangUp != 0 || Signals().terminate != 0; };
-    if (!outputClosed_ &&
-        WriteAll(out_, output_.data(), output_.size(), signalled) != WriteResult::Done)
+    if (!outputClosed_ && WriteAll(out_, output_.get(), size, signalled) != WriteResult::Done)
         outputClosed_ = true;
-    output_.clear();
+    shortcut.room = output_.get();
+    Publish();
+}
+
+void StdioLine::Rearm() {
+    nextPollUs_ = 0;
+    Publish();
+}
+
+void StdioLine::AskedNow() {
+    if (inputClosed_) return;
+    nextPollUs_ = MonotonicUs() + PollPaceUs;
+    shortcut.statusLooks = PacedLooks;
+    Publish();
 }
 
 }  // namespace host

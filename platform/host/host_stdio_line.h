@@ -4,11 +4,13 @@
 // until the keys already received have been taken (a board or a script may send its keys
 // and close); a hang-up signal, a failed write or an output whose reader has gone drops it
 // at once, as a modem's carrier detect would, and keys typed ahead are not answered then.
+// The line keeps its shortcut current after everything it does, so that the FOSSIL driver
+// can answer a status test and take a byte to send without calling it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/machine.h"
 
@@ -38,14 +40,23 @@ class StdioLine : public Line {
     // Bytes already read from the descriptor and not yet taken.
     bool InputHeld() const { return held_ != 0; }
     // The next test for input asks the descriptor again at once (a wait has just ended).
-    void Rearm() { nextPollUs_ = 0; }
+    void Rearm();
+    // A wait that watched the descriptors ended with nothing on them: they have just been
+    // asked, so the next test keeps to the pace.
+    void AskedNow();
 
     // A descriptor that had nothing is asked again after this long at the soonest: the
     // door tests the carrier before every byte of a screen and every line of a listing.
     static constexpr std::int64_t PollPaceUs = 1000;
+    // Inside the pace the clock is read once in this many tests.
+    static constexpr int PacedLooks = 256;
+    // Output is pushed out early past this size, so a long screen cannot grow it unbounded.
+    static constexpr std::size_t OutputLimit = 64 * 1024;
 
   private:
     void Fill();
+    // Brings the shortcut up to date with the line's state.
+    void Publish();
 
     int in_;
     int out_;
@@ -53,9 +64,10 @@ class StdioLine : public Line {
     std::array<std::uint8_t, 4096> input_{};
     std::size_t first_ = 0;
     std::size_t held_ = 0;
-    std::vector<std::uint8_t> output_;  // its room is taken once, when the line is built
-    std::int64_t nextPollUs_ = 0;       // 0: ask the descriptor at the next test
-    std::uint32_t pacedTests_ = 0;
+    // Output not yet written: from the start to shortcut.room. Taken once, when the line
+    // is built.
+    std::unique_ptr<std::uint8_t[]> output_;
+    std::int64_t nextPollUs_ = 0;  // 0: ask the descriptor at the next test
     bool inputClosed_ = false;
     bool outputClosed_ = false;
     bool endSeen_ = false;

@@ -27,6 +27,8 @@ class TerminalScreen {
     // picture into the terminal's own, so that it stays readable there.
     void Finish(const LocalScreen& screen);
     bool Painting() const { return started_; }
+    // Painting now: started and not stopped.
+    bool Active() const { return started_ && !stopped_; }
 
     static constexpr std::int64_t RepaintMs = 200;
 

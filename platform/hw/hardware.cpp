@@ -50,7 +50,7 @@ void Hardware::Deliver(Machine& machine) {
         if (irq < 0) return;
         const std::uint8_t vector = pic_.Acknowledge(irq);
         ++served_;
-        machine.idleRun = 0;  // something came: the program is not idling
+        MachineEndIdleRun(machine);  // something came: the program is not idling
         InterruptHandler handler = machine.vectors[vector];
         if (handler == nullptr) {
             // The BIOS's handler for an unexpected hardware interrupt masks the line and

@@ -217,7 +217,7 @@ void SimMachine::Sleep(std::int64_t ms) {
 }
 
 void SimMachine::Idle() {
-    machine_.idleRun = 0;
+    MachineEndIdleRun(machine_);
     Advance();
     if (waitUntil_ >= 0 && waitUntil_ > now_)
         MoveClockTo(waitUntil_);
