@@ -15,6 +15,8 @@ Line* PortLine(std::uint16_t dx) {
 std::uint16_t Status(Line& line) {
     // Neither a poll nor activity: the carrier is asked between the lines of a listing
     // scan as well as while waiting for a key, and only the key wait may let time pass.
+    std::uint16_t status = 0;
+    if (StatusFromShortcut(line.shortcut, status)) return status;
     const bool data = line.ByteWaiting();
     const std::uint8_t ah = FossilStatusTxEmpty | (data ? FossilStatusDataReady : 0);
     const std::uint8_t al = FossilStatusAlwaysSet | (line.Carrier() ? FossilStatusCarrier : 0);
@@ -64,7 +66,7 @@ std::uint16_t Driver(std::uint16_t ax, std::uint16_t dx) {
     switch (function) {
         case FossilTransmit:
             MachineActivity();
-            line->WriteByte(al);
+            if (!TransmitToShortcut(line->shortcut, al)) line->WriteByte(al);
             return static_cast<std::uint16_t>(FossilStatusTxEmpty << 8 | al);
         case FossilReceive:
             return Receive(*line);

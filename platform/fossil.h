@@ -28,6 +28,25 @@ constexpr std::uint8_t FossilStatusCarrier = 0x80;    // AL bit 7
 // The whole driver: every function, on any machine, with the call traced.
 std::uint16_t Int14Call(std::uint16_t ax, std::uint16_t dx);
 
+// A status test answered from what the line keeps, while it may still be (else false).
+inline bool StatusFromShortcut(LineShortcut& s, std::uint16_t& status) {
+    if (s.statusLooks <= 0) return false;
+    --s.statusLooks;
+    const auto ah = static_cast<std::uint8_t>(FossilStatusTxEmpty |
+                                              (s.byteWaiting ? FossilStatusDataReady : 0));
+    const auto al =
+        static_cast<std::uint8_t>(FossilStatusAlwaysSet | (s.carrier ? FossilStatusCarrier : 0));
+    status = static_cast<std::uint16_t>(ah << 8 | al);
+    return true;
+}
+
+// A byte to send put straight into the line's output, while it has room there (else false).
+inline bool TransmitToShortcut(LineShortcut& s, std::uint8_t ch) {
+    if (s.room >= s.roomEnd) return false;
+    *s.room++ = ch;
+    return true;
+}
+
 // Issues interrupt 14h with AX and DX loaded; returns AX as the driver leaves it.
 // The calls a screen makes for every byte (status, transmit, local write) are answered
 // here when nothing is pending and the line keeps its shortcut; everything else goes
@@ -51,18 +70,10 @@ std::uint16_t Int14Call(std::uint16_t ax, std::uint16_t dx);
     }
     if (dx < 4 && m.fossil[dx].attached != nullptr) {
         LineShortcut& s = m.fossil[dx].attached->shortcut;
-        if (function == FossilStatus && s.statusLooks > 0) {
-            --s.statusLooks;
-            const auto ah = static_cast<std::uint8_t>(FossilStatusTxEmpty |
-                                                      (s.byteWaiting ? FossilStatusDataReady : 0));
-            const auto status = static_cast<std::uint8_t>(FossilStatusAlwaysSet |
-                                                          (s.carrier ? FossilStatusCarrier : 0));
-            return static_cast<std::uint16_t>(ah << 8 | status);
-        }
-        if (function == FossilTransmit && s.room < s.roomEnd) {
-            *s.room++ = al;
+        std::uint16_t status = 0;
+        if (function == FossilStatus && StatusFromShortcut(s, status)) return status;
+        if (function == FossilTransmit && TransmitToShortcut(s, al))
             return static_cast<std::uint16_t>(FossilStatusTxEmpty << 8 | al);
-        }
     }
     return Int14Call(ax, dx);
 }
