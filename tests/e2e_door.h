@@ -98,6 +98,7 @@ class DoorProcess {
             size.ws_row = static_cast<unsigned short>(rows);
             size.ws_col = static_cast<unsigned short>(columns);
             if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+            tcgetattr(slave_, &startSettings_);
             input_ = output_ = master_;
         }
         // Made before the fork: the child of a process with threads must not allocate.
@@ -148,6 +149,9 @@ class DoorProcess {
     pid_t Pid() const { return pid_; }
     // The terminal's own end, for its settings (pseudo-terminal runs only).
     int TerminalFd() const { return slave_; }
+    // The terminal's settings as the program was handed it (read before it started, which
+    // can change them at once).
+    const termios& StartSettings() const { return startSettings_; }
 
     void Send(const std::string& bytes) {
         if (input_ < 0) return;
@@ -247,6 +251,7 @@ class DoorProcess {
     int errors_ = -1;
     bool exited_ = false;
     int status_ = 0;
+    termios startSettings_{};
     std::int64_t started_ = 0;
     std::string outputText_;
     std::string errorText_;

@@ -40,8 +40,7 @@ TEST(EndToEndHangUp, HangUpSignalAtAListingPauseEndsTheDoorWithTheTerminalPutBac
     dir.Write("MENU1.ANS", "Menu: 1 ACME\r\n");
     dir.Write("MERVANO.AAA", LongListing());
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
-    termios before{};
-    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    const termios before = door.StartSettings();
     ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
     door.Send("\r");
     ASSERT_TRUE(door.WaitFor(SinglePrompt)) << door.Output();
@@ -83,8 +82,7 @@ TEST(EndToEndHangUp, TerminationInLocalModePutsTheTerminalBack) {
     dir.Write("DOOR.SYS", DoorSys("0"));
     dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
-    termios before{};
-    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    const termios before = door.StartSettings();
     ASSERT_TRUE(door.WaitFor("->")) << door.Output();
     ASSERT_TRUE(door.WaitFor("\x1b[?25h", door.Output().find("->")));
     termios during{};

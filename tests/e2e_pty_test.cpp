@@ -27,8 +27,7 @@ TEST(EndToEndTerminal, CallersLineIsRawWhileTheDoorRunsAndPutBackAfter) {
     dir.Write("MERVANO.CNF", Config);
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
     ASSERT_TRUE(door.Started());
-    termios before{};
-    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    const termios before = door.StartSettings();
     ASSERT_NE(before.c_lflag & ECHO, 0u) << "a fresh terminal echoes";
 
     ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
@@ -56,8 +55,7 @@ TEST(EndToEndTerminal, LocalRunPaintsTheScreenAndTakesKeysFromTheTerminal) {
     dir.Write("DOOR.SYS", DoorSys("0"));
     dir.Write("MERVANO.CNF", Config);
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
-    termios before{};
-    ASSERT_EQ(tcgetattr(door.TerminalFd(), &before), 0);
+    const termios before = door.StartSettings();
 
     TerminalView view(25, 80);
     // The prompt's arrow shows once the screen is painted at the door's first wait.
