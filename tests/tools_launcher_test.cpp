@@ -239,26 +239,33 @@ TEST_F(ToolsLauncher, PrintedFieldsAreEscaped) {
               "not a number\n");
 }
 
+// What the door writes last reaches the caller even when the door's end is seen first: here
+// a child it leaves behind writes after it has ended.
 TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited by the launcher
-    fs::create_directories(board_);
-    WriteFile(board_ / "DOOR32.SYS", Door32("2", std::to_string(pair[1])));
-    const fs::path echo = dir_.Path() / "echo-door";
-    WriteScript(echo, "read line\necho \"door got $line\"\nhead -2 DOOR.SYS\n");
-    ASSERT_EQ(write(pair[0], "hello\n", 6), 6);
-    const RunResult run = RunTool({Launcher, "--door-binary", echo.string(),
-                                   (board_ / "DOOR32.SYS").string(), door_.string()});
-    close(pair[1]);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    std::string line;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pair[0], buffer, sizeof buffer)) > 0)
-        line.append(buffer, static_cast<std::size_t>(n));
-    close(pair[0]);
-    EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
+    const std::string answer = "echo \"door got $line\"\nhead -2 DOOR.SYS\n";
+    for (const std::string& door :
+         {"read line\n" + answer, "read line\n(sleep 0.5\n" + answer + ") &\nexit 0\n"}) {
+        SCOPED_TRACE(door);
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited by the launcher
+        fs::create_directories(board_);
+        WriteFile(board_ / "DOOR32.SYS", Door32("2", std::to_string(pair[1])));
+        const fs::path echo = dir_.Path() / "echo-door";
+        WriteScript(echo, door);
+        ASSERT_EQ(write(pair[0], "hello\n", 6), 6);
+        const RunResult run = RunTool({Launcher, "--door-binary", echo.string(),
+                                       (board_ / "DOOR32.SYS").string(), door_.string()});
+        close(pair[1]);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        std::string line;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(pair[0], buffer, sizeof buffer)) > 0)
+            line.append(buffer, static_cast<std::size_t>(n));
+        close(pair[0]);
+        EXPECT_EQ(line, "door got hello\nJohn Smith\r\n1\r\n");
+    }
 }
 
 // ENiGMA writes comm handle -1 for a caller on standard input/output and Mystic on Unix 1,

@@ -174,7 +174,11 @@ void Relay::Reap() {
 }
 
 int Relay::Run() {
-    while (door_.Running()) {
+    // A door may write its last screen and end before that screen is read from its line:
+    // the line is read to its end after the door has gone too, for a while at most (a child
+    // the door left behind could hold it open).
+    auto lastWordsEnd = Clock::time_point::max();
+    while (door_.Running() || (doorOpen_ && callerOpen_ && Clock::now() < lastWordsEnd)) {
         if (signals_.hangUp != 0) CallerGone();
         if (signals_.terminate != 0 && !terminated_) {
             terminated_ = true;
@@ -190,6 +194,8 @@ int Relay::Run() {
         // The door's end of the line closed: it has ended, or is about to.
         if (!doorOpen_ && door_.Line() >= 0 && filter_.ToDoor().Empty()) CloseDoorLine();
         Reap();
+        if (!door_.Running() && lastWordsEnd == Clock::time_point::max())
+            lastWordsEnd = Clock::now() + LastWordsLimit;
     }
     // Whatever the door said last, if the caller is still there to take it.
     const auto until = Clock::now() + LastWordsLimit;
