@@ -20,7 +20,7 @@
 #include "tools/telnetd/gateway_log.h"
 #include "tools/telnetd/listen_address.h"
 #include "tools/telnetd/privileges.h"
-#include "tools/telnetd/telnet_acceptor.h"
+#include "tools/telnetd/socket_acceptor.h"
 #include "tools/telnetd/telnet_caller.h"
 #include "tools/telnetd/telnetd_options.h"
 
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 
     tools::EventLoop loop;
     tools::Gateway gateway(loop, settings, log);
-    std::optional<tools::TelnetAcceptor> acceptor;
+    std::optional<tools::SocketAcceptor> acceptor;
     bool stopping = false;
     const auto stop = [&] {
         if (stopping) return;
@@ -201,13 +201,11 @@ int main(int argc, char** argv) {
         gateway.Admit(std::make_unique<tools::TelnetCaller>(
             loop, inetdConnection, tools::PeerOf(inetdConnection, "telnet"), telnet));
     } else {
-        acceptor.emplace(loop, std::move(sockets), telnet, log,
-                         [&](std::unique_ptr<tools::CallerLink> link) {
-                             gateway.Admit(std::move(link));
-                             if (limited && gateway.Admitted() >= options.sessions) {
-                                 acceptor->Stop();
-                             }
-                         });
+        acceptor.emplace(loop, std::move(sockets), log, [&](int fd) {
+            gateway.Admit(std::make_unique<tools::TelnetCaller>(
+                loop, fd, tools::PeerOf(fd, "telnet"), telnet));
+            if (limited && gateway.Admitted() >= options.sessions) acceptor->Stop();
+        });
     }
     for (;;) {
         // Everything is driven by descriptors and timers; the bound only keeps a lost

@@ -1,13 +1,10 @@
 #include "tools/telnetd/telnet_caller.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace tools {
 
@@ -16,35 +13,6 @@ namespace {
 constexpr std::size_t Chunk = TelnetFilter::ChunkLimit;
 
 }  // namespace
-
-CallerPeer PeerOf(int fd, std::string via) {
-    CallerPeer peer;
-    peer.via = std::move(via);
-    sockaddr_storage storage{};
-    socklen_t length = sizeof storage;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        peer.address = "unknown";
-        return peer;
-    }
-    char text[INET6_ADDRSTRLEN] = "";
-    if (storage.ss_family == AF_INET) {
-        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        peer.port = ntohs(v4->sin_port);
-    } else if (storage.ss_family == AF_INET6) {
-        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
-        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
-            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
-        } else {
-            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        }
-        peer.port = ntohs(v6->sin6_port);
-    } else {
-        std::strcpy(text, "local");
-    }
-    peer.address = text;
-    return peer;
-}
 
 TelnetCaller::TelnetCaller(EventLoop& loop, int fd, CallerPeer peer, const TelnetSettings& settings)
     : loop_(loop), fd_(fd), peer_(std::move(peer)), filter_(settings), lingerTimer_(loop) {

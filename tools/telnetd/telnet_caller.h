@@ -53,8 +53,4 @@ class TelnetCaller final : public CallerLink {
     std::uint64_t bytesOut_ = 0;
 };
 
-// The numeric address and port of a connected socket's peer; an IPv4 address that came
-// through an IPv6 socket is shown as IPv4.
-CallerPeer PeerOf(int fd, std::string via);
-
 }  // namespace tools

@@ -1,13 +1,13 @@
-#include "tools/telnetd/telnet_acceptor.h"
+#include "tools/telnetd/socket_acceptor.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "tools/telnetd/telnet_caller.h"
 
 namespace tools {
 
@@ -25,6 +25,35 @@ constexpr int CallerReceiveBuffer = 32 * 1024;
 
 }  // namespace
 
+CallerPeer PeerOf(int fd, std::string via) {
+    CallerPeer peer;
+    peer.via = std::move(via);
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+        peer.address = "unknown";
+        return peer;
+    }
+    char text[INET6_ADDRSTRLEN] = "";
+    if (storage.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        peer.port = ntohs(v4->sin_port);
+    } else if (storage.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        }
+        peer.port = ntohs(v6->sin6_port);
+    } else {
+        std::strcpy(text, "local");
+    }
+    peer.address = text;
+    return peer;
+}
+
 void PrepareCallerSocket(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -36,30 +65,28 @@ void SetCallerBuffers(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &CallerReceiveBuffer, sizeof CallerReceiveBuffer);
 }
 
-TelnetAcceptor::TelnetAcceptor(EventLoop& loop, std::vector<ListeningSocket> sockets,
-                               const TelnetSettings& settings, const GatewayLog& log,
-                               Arrival arrival)
+SocketAcceptor::SocketAcceptor(EventLoop& loop, std::vector<ListeningSocket> sockets,
+                               const GatewayLog& log, Arrival arrival)
     : loop_(loop),
       sockets_(std::move(sockets)),
-      settings_(settings),
       log_(log),
       arrival_(std::move(arrival)),
       pause_(loop) {
     WatchAll();
 }
 
-TelnetAcceptor::~TelnetAcceptor() {
+SocketAcceptor::~SocketAcceptor() {
     Stop();
 }
 
-void TelnetAcceptor::WatchAll() {
+void SocketAcceptor::WatchAll() {
     for (const ListeningSocket& socket : sockets_) {
         const int fd = socket.fd;
         loop_.Watch(fd, POLLIN, [this, fd](short) { Accept(fd); });
     }
 }
 
-void TelnetAcceptor::Stop() {
+void SocketAcceptor::Stop() {
     pause_.Cancel();
     for (const ListeningSocket& socket : sockets_) {
         loop_.Forget(socket.fd);
@@ -68,12 +95,12 @@ void TelnetAcceptor::Stop() {
     sockets_.clear();
 }
 
-void TelnetAcceptor::Pause() {
+void SocketAcceptor::Pause() {
     for (const ListeningSocket& socket : sockets_) loop_.Forget(socket.fd);
     pause_.After(FullPause, [this] { WatchAll(); });
 }
 
-void TelnetAcceptor::Accept(int listener) {
+void SocketAcceptor::Accept(int listener) {
     for (int i = 0; i < AcceptBurst; ++i) {
         const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -96,7 +123,7 @@ void TelnetAcceptor::Accept(int listener) {
             continue;
         }
         PrepareCallerSocket(fd);
-        arrival_(std::make_unique<TelnetCaller>(loop_, fd, PeerOf(fd, "telnet"), settings_));
+        arrival_(fd);
         if (sockets_.empty()) return;  // the arrival stopped us
     }
 }

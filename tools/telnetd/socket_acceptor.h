@@ -1,29 +1,30 @@
-// The telnet transport's front door: the listening sockets on the event loop, each accepted
-// connection made a TelnetCaller and handed on.
+// A transport's front door: its listening sockets on the event loop, each accepted connection
+// prepared (PrepareCallerSocket) and handed to the transport, which makes it a CallerLink.
+// Connect storms and a lack of descriptors are dealt with here, the same for every transport.
 #pragma once
 
 #include <functional>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "tools/common/event_loop.h"
-#include "tools/common/telnet_filter.h"
 #include "tools/telnetd/caller_link.h"
 #include "tools/telnetd/gateway_log.h"
 #include "tools/telnetd/listen_address.h"
 
 namespace tools {
 
-class TelnetAcceptor {
+class SocketAcceptor {
   public:
-    using Arrival = std::function<void(std::unique_ptr<CallerLink>)>;
+    // Given each connected socket, which it then owns.
+    using Arrival = std::function<void(int fd)>;
 
     // Takes the sockets.
-    TelnetAcceptor(EventLoop& loop, std::vector<ListeningSocket> sockets,
-                   const TelnetSettings& settings, const GatewayLog& log, Arrival arrival);
-    ~TelnetAcceptor();
-    TelnetAcceptor(const TelnetAcceptor&) = delete;
-    TelnetAcceptor& operator=(const TelnetAcceptor&) = delete;
+    SocketAcceptor(EventLoop& loop, std::vector<ListeningSocket> sockets, const GatewayLog& log,
+                   Arrival arrival);
+    ~SocketAcceptor();
+    SocketAcceptor(const SocketAcceptor&) = delete;
+    SocketAcceptor& operator=(const SocketAcceptor&) = delete;
 
     // Closes the listening sockets: new callers are turned away by the system.
     void Stop();
@@ -35,16 +36,19 @@ class TelnetAcceptor {
 
     EventLoop& loop_;
     std::vector<ListeningSocket> sockets_;
-    TelnetSettings settings_;
     const GatewayLog& log_;
     Arrival arrival_;
     ScopedTimer pause_;
     EventLoop::Clock::time_point lastWarning_{};
 };
 
-// A connected socket as the telnet transport wants it: non-blocking, close-on-exec, with
+// A connected socket as the transports want it: non-blocking, close-on-exec, with
 // the buffers below.
 void PrepareCallerSocket(int fd);
+// The numeric address and port of a connected socket's peer; an IPv4 address that came
+// through an IPv6 socket is shown as IPv4.
+CallerPeer PeerOf(int fd, std::string via);
+
 // Kernel buffers of modest size both ways: a caller who stops reading meets back-pressure
 // soon, one who floods has little waiting in the kernel. Set on a listening socket, they
 // hold for its connections from the first byte.
