@@ -36,7 +36,10 @@ TEST(ToolsGatewayCharset, TerminalTypesChooseTheCharset) {
     }
     CallerTerminal browser;
     browser.utf8 = true;
-    EXPECT_EQ(ChooseCharset(CharsetChoice::Auto, browser), Charset::Utf8);
+    for (const CharsetChoice choice :
+         {CharsetChoice::Auto, CharsetChoice::Cp437, CharsetChoice::Utf8}) {
+        EXPECT_EQ(ChooseCharset(choice, browser), Charset::Utf8);
+    }
 }
 
 TEST(ToolsGatewayCursorReport, FindsTheReportAmongOtherBytes) {

@@ -32,6 +32,9 @@ bool TypeSpeaksUtf8(std::string_view terminalType) {
 }
 
 Charset ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal) {
+    // --charset is about terminals on a byte stream; a transport that carries UTF-8 itself
+    // would show code page 437 bytes as faults.
+    if (terminal.utf8) return Charset::Utf8;
     switch (choice) {
         case CharsetChoice::Cp437:
             return Charset::Cp437;
