@@ -23,6 +23,7 @@
 #include "tools/telnetd/socket_acceptor.h"
 #include "tools/telnetd/telnet_caller.h"
 #include "tools/telnetd/telnetd_options.h"
+#include "tools/telnetd/web_front.h"
 
 namespace {
 
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
                   "; give its path with --door-binary");
         return BadUsage;
     }
+    if (options.web && !tools::WebBuiltIn()) {
+        log.Fault(
+            "--web: this mervano-telnetd was built without the web terminal "
+            "(CMake option MERVANO_WEB)");
+        return BadUsage;
+    }
     std::error_code status;
     if (!fs::is_directory(options.call.doorDir, status)) {
         log.Fault("door directory " + options.call.doorDir.string() + " not found");
@@ -108,6 +115,7 @@ int main(int argc, char** argv) {
 
     // The listening sockets, while we may still be root.
     std::vector<tools::ListeningSocket> sockets;
+    std::vector<tools::ListeningSocket> webSockets;
     if (!options.inetd) {
         try {
             const std::vector<std::string> listen =
@@ -121,6 +129,12 @@ int main(int argc, char** argv) {
                 for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
                     tools::SetCallerBuffers(socket.fd);
                     sockets.push_back(socket);
+                }
+                if (!options.web) continue;
+                spec.port = options.webPort;  // the web port where telnet listens
+                for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
+                    tools::SetCallerBuffers(socket.fd);
+                    webSockets.push_back(socket);
                 }
             }
         } catch (const std::exception& fault) {
@@ -147,6 +161,11 @@ int main(int argc, char** argv) {
     for (const tools::ListeningSocket& socket : sockets) {
         log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
     }
+    for (const tools::ListeningSocket& socket : webSockets) {
+        const bool v6 = socket.address.find(':') != std::string::npos;
+        log.Event("web page at http://" + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
+                  std::to_string(socket.port) + "/");
+    }
 
     tools::GatewaySettings settings;
     settings.call = options.call;
@@ -168,11 +187,16 @@ int main(int argc, char** argv) {
     tools::EventLoop loop;
     tools::Gateway gateway(loop, settings, log);
     std::optional<tools::SocketAcceptor> acceptor;
+    std::unique_ptr<tools::WebFront> web;
+    const auto stopAccepting = [&] {
+        if (acceptor) acceptor->Stop();
+        if (web) web->Stop();
+    };
     bool stopping = false;
     const auto stop = [&] {
         if (stopping) return;
         stopping = true;
-        if (acceptor) acceptor->Stop();
+        stopAccepting();
         gateway.Shutdown();
     };
     loop.Watch(signals, POLLIN, [&](short) {
@@ -196,16 +220,29 @@ int main(int argc, char** argv) {
     });
 
     const bool limited = options.sessions > 0;
+    const auto admit = [&](std::unique_ptr<tools::CallerLink> link) {
+        gateway.Admit(std::move(link));
+        if (limited && gateway.Admitted() >= options.sessions) stopAccepting();
+    };
     if (inetdConnection >= 0) {
         tools::PrepareCallerSocket(inetdConnection);
         gateway.Admit(std::make_unique<tools::TelnetCaller>(
             loop, inetdConnection, tools::PeerOf(inetdConnection, "telnet"), telnet));
     } else {
         acceptor.emplace(loop, std::move(sockets), log, [&](int fd) {
-            gateway.Admit(std::make_unique<tools::TelnetCaller>(
-                loop, fd, tools::PeerOf(fd, "telnet"), telnet));
-            if (limited && gateway.Admitted() >= options.sessions) acceptor->Stop();
+            admit(std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
+                                                        telnet));
         });
+        if (options.web) {
+            try {
+                web = tools::StartWeb(loop,
+                                      {std::move(webSockets), options.webFiles, options.webProxies},
+                                      log, admit);
+            } catch (const std::exception& fault) {
+                log.Fault(fault.what());
+                return CannotRun;
+            }
+        }
     }
     for (;;) {
         // Everything is driven by descriptors and timers; the bound only keeps a lost

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tools/telnetd/web_request.h"
+
 namespace tools {
 
 namespace {
@@ -111,12 +113,37 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
               [&] { options.syslog = true; })
         .Value("sessions", "N", "stop after N callers (default: until stopped)",
                Number("sessions", 0, 1000000, options.sessions))
+        .Value("web", "PORT", "serve the web terminal on PORT too, where telnet listens (0: any)",
+               [&](const std::string& value) {
+                   long number = 0;
+                   if (!ParseCount(value, 65535, number)) return std::string("--web takes a port");
+                   options.web = true;
+                   options.webPort = static_cast<std::uint16_t>(number);
+                   return std::string();
+               })
+        .Value("web-files", "DIR", "the web page's files (default: as built or installed)",
+               Text("web-files", options.webFiles))
+        .Value("web-proxy", "ADDR",
+               "a reverse proxy in front of the web port, whose X-Forwarded-For names the "
+               "caller; repeatable",
+               [&](const std::string& value) {
+                   const std::string address = CanonicalAddress(value);
+                   if (address.empty()) return "--web-proxy " + value + ": not a numeric address";
+                   options.webProxies.push_back(address);
+                   return std::string();
+               })
         .Operands(1, 1, "expected the door directory");
     ParsedCommand parsed = line.Parse(args);
     if (parsed.action != CommandAction::Run) return parsed;
     if (options.syslog && !options.logFile.empty()) {
         parsed.action = CommandAction::Error;
         parsed.text = "--log and --syslog exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    if (options.web && options.inetd) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--web and --inetd exclude each other";
         parsed.usage = line.Usage();
         return parsed;
     }

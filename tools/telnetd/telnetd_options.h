@@ -23,6 +23,11 @@ struct TelnetdOptions {
     std::filesystem::path logFile;
     bool syslog = false;
     long sessions = 0;  // 0: until stopped
+    // The web terminal: off unless a port is given; it listens where telnet does.
+    bool web = false;
+    std::uint16_t webPort = 0;
+    std::filesystem::path webFiles;       // empty: where the build or installation put them
+    std::vector<std::string> webProxies;  // numeric, as CanonicalAddress gives them
     // What each call is given; doorBinary empty: mervano beside the gateway.
     CallSettings call;
 };
