@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -209,6 +210,65 @@ int Child::Wait(std::chrono::milliseconds limit) {
     const int code = ReapWithin(pid_, limit);
     pid_ = -1;
     return code;
+}
+
+std::string WaitErrLine(Child& child, const std::string& text, std::chrono::milliseconds limit,
+                        std::vector<std::string>& seen) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        std::string line = child.ReadErrLine(std::chrono::milliseconds(50));
+        if (line.empty()) continue;
+        seen.push_back(line);
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return {};
+}
+
+std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span) {
+    const int flags = fcntl(socket, F_GETFL);
+    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    std::size_t sent = 0;
+    const auto deadline = Clock::now() + span;
+    auto lastProgress = Clock::now();
+    while (Clock::now() < deadline && Clock::now() - lastProgress < std::chrono::seconds(1)) {
+        const ssize_t n = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            lastProgress = Clock::now();
+        } else if (n < 0 && errno != EAGAIN) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    fcntl(socket, F_SETFL, flags);
+    return sent;
+}
+
+long ProcStatusKb(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+int OpenDescriptors(pid_t pid) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+std::string Children(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    std::string list;
+    std::getline(children, list);
+    return list;
 }
 
 }  // namespace toolstest

@@ -80,4 +80,20 @@ class Child {
     std::string pending_;
 };
 
+// The next line of `child`'s standard error holding `text`, or empty after `limit`; every
+// line read is appended to `seen`.
+std::string WaitErrLine(Child& child, const std::string& text, std::chrono::milliseconds limit,
+                        std::vector<std::string>& seen);
+
+// Sends `bytes` on `socket` again and again without reading, for `span` or until the socket
+// has taken nothing for a second; returns how much it took.
+std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span);
+
+// A process's own figures from /proc, for checks against unbounded growth and leaks: a
+// field of /proc/PID/status in kB (VmRSS, VmHWM; -1 when absent), its open descriptors, and
+// its children's process ids, blank-separated (empty: none).
+long ProcStatusKb(pid_t pid, const std::string& field);
+int OpenDescriptors(pid_t pid);
+std::string Children(pid_t pid);
+
 }  // namespace toolstest

@@ -31,33 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
 constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
-// The gateway's own figures from /proc: a fault check against unbounded growth and leaks.
-long ProcStatusKb(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-int OpenDescriptors(pid_t pid) {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-std::string Children(pid_t pid) {
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                           "/children");
-    std::string list;
-    std::getline(children, list);
-    return list;
-}
-
 // Connections waiting in the kernel's queue for the listening socket on 127.0.0.1:`port` (a
 // listening socket's rx_queue in /proc/net/tcp); -1 when there is no such socket.
 long WaitingToBeAccepted(std::uint16_t port) {
@@ -79,29 +52,6 @@ long WaitingToBeAccepted(std::uint16_t port) {
         return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
     }
     return -1;
-}
-
-// Sends `bytes` again and again without reading, for `span` or until the socket has taken
-// nothing for a second; returns how much it took.
-std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span) {
-    const int flags = fcntl(socket, F_GETFL);
-    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    std::size_t sent = 0;
-    const auto deadline = Clock::now() + span;
-    auto lastProgress = Clock::now();
-    while (Clock::now() < deadline && Clock::now() - lastProgress < 1s) {
-        const ssize_t n = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            lastProgress = Clock::now();
-        } else if (n < 0 && errno != EAGAIN) {
-            break;
-        } else {
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    fcntl(socket, F_SETFL, flags);
-    return sent;
 }
 
 class ToolsTelnetd : public ::testing::Test {
@@ -134,14 +84,7 @@ class ToolsTelnetd : public ::testing::Test {
 
     // The next log line holding `text` (earlier lines are kept in `log`).
     std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            std::string line = server_->ReadErrLine(50ms);
-            if (line.empty()) continue;
-            log_.push_back(line);
-            if (line.find(text) != std::string::npos) return line;
-        }
-        return {};
+        return WaitErrLine(*server_, text, limit, log_);
     }
 
     // A line holding `text` was logged already or comes within a few seconds.
