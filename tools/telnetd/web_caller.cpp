@@ -1,6 +1,8 @@
 #include "tools/telnetd/web_caller.h"
 
+#include <fcntl.h>
 #include <libwebsockets.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +21,38 @@ constexpr std::size_t InputHardLimit = 4 * WebCaller::InputLimit;
 
 WebCaller::WebCaller(WebServer& server, EventLoop& loop, lws* wsi, CallerPeer peer)
     : server_(server),
+      loop_(loop),
       wsi_(wsi),
       peer_(std::move(peer)),
       frame_(LWS_PRE + FrameLimit),
-      lingerTimer_(loop) {}
+      lingerTimer_(loop),
+      closeTimer_(loop) {
+    WatchHangUp();
+}
 
 WebCaller::~WebCaller() {
+    StopWatchingHangUp();
     if (wsi_ != nullptr) server_.Abandon(wsi_);
+}
+
+// The library stops watching the socket while it is not to be read, and would not see the
+// caller go then. A descriptor of our own for the same socket is watched for the peer's close
+// alone: keys not yet read do not hold up a hang-up.
+void WebCaller::WatchHangUp() {
+    hangUpFd_ = fcntl(lws_get_socket_fd(wsi_), F_DUPFD_CLOEXEC, 3);
+    if (hangUpFd_ < 0) return;
+    loop_.Watch(hangUpFd_, POLLRDHUP, [this](short revents) {
+        if ((revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0 || wsi_ == nullptr) return;
+        server_.Abandon(wsi_);
+        Closed();
+    });
+}
+
+void WebCaller::StopWatchingHangUp() {
+    if (hangUpFd_ < 0) return;
+    loop_.Forget(hangUpFd_);
+    close(hangUpFd_);
+    hangUpFd_ = -1;
 }
 
 CallerTerminal WebCaller::Terminal() const {
@@ -88,9 +115,14 @@ bool WebCaller::Received(std::string_view bytes) {
 bool WebCaller::Writable() {
     if (wsi_ == nullptr) return false;
     if (output_.Empty()) {
-        if (phase_ != Phase::Flushing) return true;
-        lws_close_reason(wsi_, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        return false;
+        if (phase_ != Phase::Flushing || closing_) return true;
+        // All sent: the WebSocket's closing handshake, begun outside the library's callbacks
+        // (a close asked for from this one would go without it).
+        closing_ = true;
+        closeTimer_.After(std::chrono::milliseconds(0), [this] {
+            if (wsi_ != nullptr) server_.CloseNormally(wsi_);
+        });
+        return true;
     }
     const std::size_t count = std::min(FrameLimit, output_.Size());
     std::memcpy(frame_.data() + LWS_PRE, output_.Front().data(), count);
@@ -109,9 +141,11 @@ bool WebCaller::Writable() {
 void WebCaller::Closed() {
     if (wsi_ == nullptr) return;
     wsi_ = nullptr;
+    StopWatchingHangUp();
     input_.Clear();
     output_.Clear();
     lingerTimer_.Cancel();
+    closeTimer_.Cancel();
     if (listener_ != nullptr) listener_->OnCallerGone();
 }
 

@@ -1,7 +1,8 @@
 // A caller who came by the web page: one WebSocket, served by libwebsockets on the web
 // server's loop. The page sends the caller's keys as messages and gets the screen, already
 // UTF-8, as binary messages that its terminal decodes as a stream. Both ways are bounded: the
-// socket is not read while the keys queued are many, and the gateway keeps to OutputRoom.
+// socket is not read while the keys queued are many, and the gateway keeps to OutputRoom. A
+// hang-up is seen at once, also while the socket is not read.
 #pragma once
 
 #include <chrono>
@@ -60,8 +61,11 @@ class WebCaller final : public CallerLink {
 
     void WantWritable();
     void Throttle(bool stop);
+    void WatchHangUp();
+    void StopWatchingHangUp();
 
     WebServer& server_;
+    EventLoop& loop_;
     lws* wsi_;  // null once closed; the server is used only while it is set
     CallerPeer peer_;
     Listener* listener_ = nullptr;
@@ -70,7 +74,10 @@ class WebCaller final : public CallerLink {
     ByteQueue output_;
     std::vector<unsigned char> frame_;
     bool throttled_ = false;
+    bool closing_ = false;  // all sent: the WebSocket's close is on its way
+    int hangUpFd_ = -1;     // the socket, watched for the peer's close on the gateway's loop
     ScopedTimer lingerTimer_;
+    ScopedTimer closeTimer_;
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/telnetd/call.h"
 #include "tools/telnetd/socket_acceptor.h"
 #include "tools/telnetd/web_caller.h"
 #include "tools/telnetd/web_request.h"
@@ -154,6 +155,22 @@ void WebServer::Forget(lws* wsi) {
     const auto count = perAddress_.find(found->second.address);
     if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
     connections_.erase(found);
+}
+
+void WebServer::Kick() {
+    // The library takes up what was asked of it from outside its callbacks (a deadline, a
+    // buffered read to deliver) when its loop is woken; and libuv applies a change of what it
+    // watches in its next run.
+    lws_cancel_service(context_);
+    uv_.Kick();
+}
+
+void WebServer::CloseNormally(lws* wsi) {
+    // With a reason set, the library's close sends it and waits for the page's answer (for
+    // five seconds at most) before it closes the connection.
+    lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+    lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_SYNC);
+    Kick();
 }
 
 void WebServer::Kill(lws* wsi) {
@@ -309,9 +326,10 @@ bool WebServer::UpgradeAllowed(lws* wsi) {
         }
     }
     connection.peer.via = OriginForLog(origin);
-    if (path != CallPath) return false;
+    // The protocol as RFC 6455 has it, which every browser speaks; the library takes others.
+    if (path != CallPath || Header(wsi, WSI_TOKEN_VERSION) != "13") return false;
     if (!OriginAllowed(origin, host)) {
-        log_.Warning("refused peer=" + connection.address + " via=" + connection.peer.via +
+        log_.Warning("refused peer=" + FormatPeer(connection.peer) + " via=" + connection.peer.via +
                      " (a WebSocket from a page the gateway did not serve; Host " + host + ")");
         return false;
     }
