@@ -86,7 +86,7 @@ class WebGateway : public ::testing::Test {
         WebClient client;
         EXPECT_TRUE(client.Connect(port_));
         client.SendRaw(request);
-        const std::string head = client.Head(3s);
+        std::string head = client.Head(3s);
         client.WaitClosed(300ms);
         if (body != nullptr) *body = client.data;
         if (closed != nullptr) *closed = client.closed;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // The build puts the page beside the gateway; an installation under the data directory.
 fs::path DefaultFiles() {
-    const fs::path built = BesideThisProgram("web");
+    fs::path built = BesideThisProgram("web");
     std::error_code status;
     if (fs::is_regular_file(built / "index.html", status)) return built;
     return MERVANO_WEB_DATA_DIR;
