@@ -70,8 +70,9 @@ class WebClient {
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
 
-    // Connects from `source` when given (another loopback address).
-    bool Connect(std::uint16_t port, const char* source = nullptr) {
+    // Connects to `address`, from `source` when given (another loopback address).
+    bool Connect(std::uint16_t port, const char* source = nullptr,
+                 const char* address = "127.0.0.1") {
         socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (source != nullptr) {
             sockaddr_in from{};
@@ -82,13 +83,14 @@ class WebClient {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        inet_pton(AF_INET, address, &to.sin_addr);
         port_ = port;
+        address_ = address;
         return connect(socket_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
     }
 
     // The Host a browser sends for the page.
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Host() const { return address_ + ":" + std::to_string(port_); }
 
     // The page's WebSocket request, with `extra` header lines (each ending in CR LF).
     std::string UpgradeRequest(const std::string& extra = {},
@@ -221,6 +223,7 @@ class WebClient {
 
     int socket_ = -1;
     std::uint16_t port_ = 0;
+    std::string address_;
 };
 
 }  // namespace toolstest

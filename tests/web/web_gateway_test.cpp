@@ -54,7 +54,7 @@ class WebGateway : public ::testing::Test {
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(door_.string());
         server_ = std::make_unique<Child>(args);
-        const std::string line = WaitLog("web page at http://127.0.0.1:", 5s);
+        const std::string line = WaitLog("web page at http://", 5s);
         ASSERT_NE(line, "") << ::testing::PrintToString(log_);
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
     }
@@ -366,6 +366,17 @@ TEST_F(WebGateway, APageIsACallerLikeAnyOther) {
     EXPECT_EQ(server_->Wait(10s), 0);
 }
 
+TEST_F(WebGateway, TheWebPortMayHaveAnAddressOfItsOwn) {
+    StartServer({"--listen", "127.0.0.1", "--web", "127.0.0.3:0"});
+    EXPECT_NE(log_.back().find("web page at http://127.0.0.3:"), std::string::npos) << log_.back();
+    WebClient page;
+    ASSERT_TRUE(page.Connect(port_, nullptr, "127.0.0.3"));
+    ASSERT_TRUE(page.OpenCall());
+    EXPECT_TRUE(page.WaitForScreen("ready\n", 5s));
+    WebClient elsewhere;
+    EXPECT_FALSE(elsewhere.Connect(port_, nullptr, "127.0.0.1"));
+}
+
 TEST_F(WebGateway, AProxysForwardedAddressIsBelievedOnlyFromTheProxy) {
     struct Case {
         std::vector<std::string> options;
@@ -394,7 +405,9 @@ TEST_F(WebGateway, AProxysForwardedAddressIsBelievedOnlyFromTheProxy) {
 
 TEST_F(WebGateway, AWrongCommandLineSaysWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--web", "65536", door_.string()}, "--web takes a port"},
+        {{"--web", "65536", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "localhost", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "::1:8080", door_.string()}, "--web takes PORT or ADDR:PORT"},
         {{"--web", "0", "--inetd", door_.string()}, "--web and --inetd exclude each other"},
         {{"--web-proxy", "proxy.example", door_.string()}, "not a numeric address"},
     };

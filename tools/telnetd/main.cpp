@@ -130,9 +130,16 @@ int main(int argc, char** argv) {
                     tools::SetCallerBuffers(socket.fd);
                     sockets.push_back(socket);
                 }
-                if (!options.web) continue;
+                if (!options.web || !options.webAddress.empty()) continue;
                 spec.port = options.webPort;  // the web port where telnet listens
                 for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
+                    tools::SetCallerBuffers(socket.fd);
+                    webSockets.push_back(socket);
+                }
+            }
+            if (options.web && !options.webAddress.empty()) {
+                for (tools::ListeningSocket& socket :
+                     tools::ListenAt({options.webAddress, options.webPort})) {
                     tools::SetCallerBuffers(socket.fd);
                     webSockets.push_back(socket);
                 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tools/telnetd/listen_address.h"
 #include "tools/telnetd/web_request.h"
 
 namespace tools {
@@ -113,12 +114,28 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
               [&] { options.syslog = true; })
         .Value("sessions", "N", "stop after N callers (default: until stopped)",
                Number("sessions", 0, 1000000, options.sessions))
-        .Value("web", "PORT", "serve the web terminal on PORT too, where telnet listens (0: any)",
+        .Value("web", "[ADDR:]PORT",
+               "serve the web terminal on PORT too, where telnet listens or at ADDR only "
+               "(0: any port)",
                [&](const std::string& value) {
+                   const std::string wrong = "--web takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
                    long number = 0;
-                   if (!ParseCount(value, 65535, number)) return std::string("--web takes a port");
+                   if (ParseCount(value, 65535, number)) {
+                       options.webPort = static_cast<std::uint16_t>(number);
+                   } else {
+                       // An address must come with its port: "host" alone would be port 0.
+                       const std::size_t colon = value.rfind(':');
+                       ListenSpec spec;
+                       std::string ignored;
+                       if (colon == std::string::npos || value.back() == ']' ||
+                           !ParseCount(value.substr(colon + 1), 65535, number) ||
+                           !ParseListenSpec(value, 0, spec, ignored) || spec.port != number) {
+                           return wrong;
+                       }
+                       options.webAddress = spec.host;
+                       options.webPort = spec.port;
+                   }
                    options.web = true;
-                   options.webPort = static_cast<std::uint16_t>(number);
                    return std::string();
                })
         .Value("web-files", "DIR", "the web page's files (default: as built or installed)",

@@ -23,8 +23,10 @@ struct TelnetdOptions {
     std::filesystem::path logFile;
     bool syslog = false;
     long sessions = 0;  // 0: until stopped
-    // The web terminal: off unless a port is given; it listens where telnet does.
+    // The web terminal: off unless a port is given; it listens where telnet does, or at
+    // the one address given with the port.
     bool web = false;
+    std::string webAddress;  // empty: where telnet listens
     std::uint16_t webPort = 0;
     std::filesystem::path webFiles;       // empty: where the build or installation put them
     std::vector<std::string> webProxies;  // numeric, as CanonicalAddress gives them

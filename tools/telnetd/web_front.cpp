@@ -17,7 +17,7 @@ fs::path DefaultFiles() {
     fs::path built = BesideThisProgram("web");
     std::error_code status;
     if (fs::is_regular_file(built / "index.html", status)) return built;
-    return MERVANO_WEB_DATA_DIR;
+    return BesideThisProgram(MERVANO_WEB_FROM_BINDIR).lexically_normal();
 }
 
 class WebTerminal final : public WebFront {
