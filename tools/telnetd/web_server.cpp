@@ -111,7 +111,11 @@ WebServer::WebServer(EventLoop& loop, WebFiles files, WebSettings settings, cons
 }
 
 WebServer::~WebServer() {
-    // Every connection closes, each WebSocket's link told first.
+    // Every connection closes, each WebSocket's link told first. On a loop not its own the
+    // library closes its handles on the first call and frees the rest on the second, once
+    // the loop has run their close.
+    lws_context_destroy(context_);
+    uv_.RunUntilClosed(ShutdownLimit);
     lws_context_destroy(context_);
     uv_.RunUntilClosed(ShutdownLimit);
     LibraryLog = nullptr;
