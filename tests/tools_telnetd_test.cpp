@@ -592,6 +592,11 @@ TEST_F(ToolsTelnetd, AWrongCommandLineSaysWhatIsWrong) {
         {{"--listen", "[::1", door_.string()}, "no closing ]"},
         {{"--log", "x", "--syslog", door_.string()}, "exclude each other"},
         {{"--bogus", door_.string()}, "unknown option --bogus"},
+        {{"--web", "65536", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "localhost", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "::1:8080", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "0", "--inetd", door_.string()}, "--web and --inetd exclude each other"},
+        {{"--web-proxy", "proxy.example", door_.string()}, "not a numeric address"},
         {{"--door-binary", showDrop_.string(), (dir_.Path() / "missing").string()},
          "door directory"},
     };

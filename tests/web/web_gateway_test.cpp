@@ -403,21 +403,7 @@ TEST_F(WebGateway, AProxysForwardedAddressIsBelievedOnlyFromTheProxy) {
     }
 }
 
-TEST_F(WebGateway, AWrongCommandLineSaysWhatIsWrong) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--web", "65536", door_.string()}, "--web takes PORT or ADDR:PORT"},
-        {{"--web", "localhost", door_.string()}, "--web takes PORT or ADDR:PORT"},
-        {{"--web", "::1:8080", door_.string()}, "--web takes PORT or ADDR:PORT"},
-        {{"--web", "0", "--inetd", door_.string()}, "--web and --inetd exclude each other"},
-        {{"--web-proxy", "proxy.example", door_.string()}, "not a numeric address"},
-    };
-    for (const auto& [options, message] : cases) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    }
+TEST_F(WebGateway, WithoutThePagesFilesItSaysWhereToFindThem) {
     const RunResult missing = RunTool({MERVANO_TELNETD_PATH, "--port", "0", "--web", "0",
                                        "--web-files", (dir_.Path() / "none").string(),
                                        "--door-binary", echoDoor_.string(), door_.string()});
