@@ -118,7 +118,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                "serve the web terminal on PORT too, where telnet listens or at ADDR only "
                "(0: any port)",
                [&](const std::string& value) {
-                   const std::string wrong = "--web takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
+                   std::string wrong = "--web takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
                    long number = 0;
                    if (ParseCount(value, 65535, number)) {
                        options.webPort = static_cast<std::uint16_t>(number);
