@@ -223,7 +223,7 @@ test('keys reach the door as a PC terminal sends them', { timeout: 30000 }, asyn
     await page.close();
 });
 
-test('closing the page in the middle of a listing ends the door within a second', { timeout: 30000 }, async () => {
+test('closing the page in the middle of a listing ends the door within a second', { timeout: 30000 }, async (t) => {
     await gateway.idle();
     const log = gateway.mark();
     const page = await browser.newPage();
@@ -243,6 +243,7 @@ test('closing the page in the middle of a listing ends the door within a second'
         await Sleep(10);
     }
     const took = Date.now() - closed;
+    t.diagnostic(`the door ended ${took} ms after the page closed`);
     assert.ok(took < 1000, `the door ended ${took} ms after the page closed`);
     assert.match(await gateway.line(/ end node=\d+ .* how=hang-up/, log), /via=http/);
 });

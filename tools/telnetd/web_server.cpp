@@ -133,7 +133,8 @@ void WebServer::Adopt(int fd) {
         close(fd);
         return;
     }
-    if (!connection.viaProxy && perAddress_[connection.address] >= PerAddressLimit) {
+    const auto from = perAddress_.find(connection.address);
+    if (!connection.viaProxy && from != perAddress_.end() && from->second >= PerAddressLimit) {
         WarnAtLimit(std::to_string(PerAddressLimit) + " web connections from " +
                     connection.address);
         close(fd);
