@@ -58,9 +58,9 @@ class WebServer {
     void Adopt(int fd);
     std::size_t Connections() const { return connections_.size(); }
 
-    // For WebCaller, outside the library's callbacks: the library's loop has work; a
-    // WebSocket is to close with the closing handshake, or at once; a connection's link has
-    // gone (the connection closes).
+    // For WebCaller: the library's loop has work; a WebSocket is to close with the closing
+    // handshake (outside the library's callbacks), or at once; a connection's link has gone
+    // (the connection closes).
     void Kick();
     void CloseNormally(lws* wsi);
     void Kill(lws* wsi);
