@@ -7,6 +7,7 @@
 #include "app/driver.h"
 #include "mervano_version.h"
 #include "platform/host/host_machine.h"
+#include "platform/host/host_signals.h"
 
 namespace {
 
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         return Answered(VersionLine("mervano")) ? 0 : 1;
     }
+    host::HoldHandledSignals();
     return RunOnHost(MervanoMain);
 }

@@ -3,6 +3,7 @@
 // ended as by SIGTERM. (SIGTERM itself ends the built program in tests/e2e_hangup_test.cpp:
 // an in-process test does not send itself that signal.)
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 #include "platform/crt.h"
 #include "platform/fossil.h"
 #include "platform/host/host_machine.h"
+#include "platform/host/host_signals.h"
 
 namespace {
 
@@ -56,6 +58,44 @@ TEST(HostHangUp, OnACallersLineTheCarrierDropsElseTheProgramEnds) {
         EXPECT_EQ(RanToItsEnd, c.ranToItsEnd);
         for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
     }
+}
+
+void RunForAWhile() {
+    for (int i = 0; i < 100; ++i) CrtDelay(10);
+    RanToItsEnd = true;
+}
+
+// The built program holds back the signals its handlers take from its start: a hang-up that
+// comes before the handlers are in waits for them, and one that comes once they are gone (a
+// board hanging up as the door ends) is never delivered, so the door still ends through its
+// exit. Here by its default action it would end the test program.
+TEST(HostHangUp, HeldBackSignalsWaitForTheHandlersAndNeverOutliveThem) {
+    int toDoor[2];
+    int fromDoor[2];
+    ASSERT_EQ(pipe(toDoor), 0);
+    ASSERT_EQ(pipe(fromDoor), 0);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    struct sigaction disposition {};
+    sigaction(SIGHUP, nullptr, &disposition);
+
+    host::HoldHandledSignals();
+    std::raise(SIGHUP);
+    RanToItsEnd = false;
+    const HostWiring wiring{toDoor[0], fromDoor[1], nullptr};
+    EXPECT_EQ(RunOnHost(wiring, RunForAWhile), 0);
+    // No line taken yet: the hang-up ends the program, through its exit.
+    EXPECT_FALSE(RanToItsEnd) << "the hang-up from before the handlers did not reach them";
+    std::raise(SIGHUP);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGHUP), 1) << "held back after the end";
+
+    // The pending hang-up discarded, and the test program's own handling back.
+    std::signal(SIGHUP, SIG_IGN);
+    sigaction(SIGHUP, &disposition, nullptr);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    for (int fd : {toDoor[0], toDoor[1], fromDoor[0], fromDoor[1]}) close(fd);
 }
 
 }  // namespace

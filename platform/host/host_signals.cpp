@@ -1,5 +1,6 @@
 #include "platform/host/host_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@ constexpr int SignalCount =
     sizeof FlagSignals / sizeof FlagSignals[0] + sizeof FaultSignals / sizeof FaultSignals[0];
 
 struct sigaction Previous[SignalCount];
+sigset_t PreviousMask;
 bool Installed = false;
 void (*volatile FaultCleanup)() = nullptr;
 
@@ -74,7 +76,19 @@ void Install(int index, int sig, void (*handler)(int)) {
     ::sigaction(sig, &action, &Previous[index]);
 }
 
+sigset_t FlagSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : FlagSignals) sigaddset(&set, sig);
+    return set;
+}
+
 }  // namespace
+
+void HoldHandledSignals() {
+    const sigset_t held = FlagSignalSet();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
 
 SignalFlags& Signals() {
     return Flags;
@@ -93,6 +107,8 @@ void InstallSignalHandlers() {
     int i = 0;
     for (int sig : FlagSignals) Install(i++, sig, sig == SIGPIPE ? SIG_IGN : OnSignal);
     for (int sig : FaultSignals) Install(i++, sig, OnFault);
+    const sigset_t handled = FlagSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &handled, &PreviousMask);
     Installed = true;
 }
 
@@ -102,6 +118,8 @@ void SetFaultCleanup(void (*cleanup)()) {
 
 void RemoveSignalHandlers() {
     if (!Installed) return;
+    // Held back again before the handlers go, where they were held before.
+    pthread_sigmask(SIG_SETMASK, &PreviousMask, nullptr);
     int i = 0;
     for (int sig : FlagSignals) ::sigaction(sig, &Previous[i++], nullptr);
     for (int sig : FaultSignals) ::sigaction(sig, &Previous[i++], nullptr);

@@ -24,9 +24,15 @@ SignalFlags& Signals();
 // The machine whose pending word the handlers set; nullptr: none.
 void SetSignalTarget(Machine* machine);
 
-// Installs the handlers (SIGPIPE ignored: a closed peer shows as a failed write).
+// Holds back the signals the handlers take, in a program about to run on the host: one that
+// comes before InstallSignalHandlers waits for its handler, and one that comes after
+// RemoveSignalHandlers is never delivered, so that the program always ends through its own
+// exit, whatever its board sends as it ends.
+void HoldHandledSignals();
+// Installs the handlers (SIGPIPE ignored: a closed peer shows as a failed write), and lets
+// through what HoldHandledSignals held back.
 void InstallSignalHandlers();
-// Puts back what was installed before.
+// Puts back what was installed before, the signal mask first.
 void RemoveSignalHandlers();
 
 // Run by the fault handler after the terminal is put back; async-signal-safe calls only.
