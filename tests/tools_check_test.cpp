@@ -199,8 +199,7 @@ TEST(ToolsCheck, EachFaultIsReportedWhereItIs) {
         Files files = CleanDirectory();
         c.make(files);
         const RunResult run = CheckDirectory(files);
-        const bool error = c.finding.find(": error: ") != std::string::npos;
-        EXPECT_EQ(run.exitCode, error ? 1 : 0) << c.fault << "\n" << run.out;
+        EXPECT_EQ(run.exitCode, 1) << c.fault << "\n" << run.out;
         EXPECT_EQ(
             run.out.rfind(c.finding, 0) == 0 || run.out.find("\n" + c.finding) != std::string::npos,
             true)
@@ -222,7 +221,7 @@ TEST(ToolsCheck, StatusBarRowsAreAWarning) {
         auto files = CleanDirectory();
         files["MENU1.ANS"] = c.page;
         const RunResult run = CheckDirectory(files);
-        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.exitCode, 1) << run.out;
         EXPECT_EQ(run.out,
                   std::string(c.finding) + ", where the status bar stands on the sysop's screen\n");
     }

@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
                   << " listings on " << model.menuPageCount << " menu pages; " << findings.Errors()
                   << " error(s), " << findings.Warnings() << " warning(s)\n";
     }
-    return findings.Errors() != 0 ? Found : Clean;
+    // A warning is a finding too: --quiet and CI have only the status to tell them by.
+    return findings.Errors() + findings.Warnings() != 0 ? Found : Clean;
 }
