@@ -1,6 +1,6 @@
 #include "tools/common/escaped_text.h"
 
-#include <cstdint>
+#include "platform/host/host_cp437.h"
 
 namespace tools {
 namespace {
@@ -16,33 +16,8 @@ void AppendHex(std::string& out, unsigned char byte) {
 // The length of the valid UTF-8 sequence at the start of `text` that encodes a printable
 // code point (not a C1 control), or 0.
 std::size_t PrintableSequence(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        point = point << 6 | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates, and code points past U+10FFFF are not UTF-8.
-    constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
-        return 0;
-    if (point <= 0x9F) return 0;  // a C1 control
-    return length;
+    const host::Utf8Char first = host::FirstUtf8(text);
+    return first.value > 0x9F ? first.length : 0;
 }
 
 }  // namespace
