@@ -157,6 +157,14 @@ TEST(ToolsBuild, NeverWritesThroughALink) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(fs::is_symlink(dir / "MERVANO.BBB")) << "the link itself is replaced";
     EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
+
+    // A manifest that is a link stands in the way like any file: forced, it is made anew.
+    fs::remove(dir / "mervano-build.manifest");
+    fs::create_symlink(work.Path() / "elsewhere", dir / "mervano-build.manifest");
+    run = BuildFrom(dir, Table, {"--force"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "mervano-build.manifest"));
+    EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
 TEST(ToolsBuild, RefusesABadTableNamingTheRow) {

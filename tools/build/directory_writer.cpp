@@ -122,15 +122,18 @@ std::vector<std::string> Entries(int dir) {
     return names;
 }
 
-// The manifest: a comment, then a hash, two blanks and a name on each line.
-std::map<std::string, std::string> ReadManifest(int dir, WriteReport& report) {
+// The manifest: a comment, then a hash, two blanks and a name on each line. One that cannot
+// be used stands in the way like any other file, and is made anew when forced.
+std::map<std::string, std::string> ReadManifest(int dir, bool force, WriteReport& report) {
     std::map<std::string, std::string> made;
     const Kind kind = KindOf(dir, ManifestName);
     if (kind == Kind::Missing) return made;
     std::string text;
     if (kind != Kind::Regular || !ReadRegular(dir, ManifestName, text)) {
-        report.refused.push_back(std::string(ManifestName) +
-                                 ": not a file this tool wrote (a link, or not a regular file)");
+        if (!force)
+            report.refused.push_back(
+                std::string(ManifestName) +
+                ": not a file this tool wrote (a link, or not a regular file)");
         return made;
     }
     std::size_t start = 0;
@@ -142,8 +145,7 @@ std::map<std::string, std::string> ReadManifest(int dir, WriteReport& report) {
         if (line.empty() || line[0] == '#') continue;
         if (line.size() < 19 || line.compare(16, 2, "  ") != 0 ||
             line.find('/') != std::string::npos) {
-            report.refused.push_back(std::string(ManifestName) +
-                                     ": damaged; remove it and build again with --force");
+            if (!force) report.refused.push_back(std::string(ManifestName) + ": damaged");
             return {};
         }
         made[line.substr(18)] = line.substr(0, 16);
@@ -181,7 +183,7 @@ WriteReport WriteDirectory(const std::string& directory,
     if (fd < 0) Fail(directory);
     Descriptor dir(fd);
 
-    const std::map<std::string, std::string> made = ReadManifest(fd, report);
+    const std::map<std::string, std::string> made = ReadManifest(fd, force, report);
     if (!report.refused.empty()) return report;
     auto madeHere = [&](const std::string& name, const std::string& contents) {
         const auto entry = made.find(name);
