@@ -167,6 +167,16 @@ TEST(ToolsBuild, NeverWritesThroughALink) {
     EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
+// A table that never ends (a device, a FIFO) is refused, not read on without end.
+TEST(ToolsBuild, RefusesATableThatNeverEnds) {
+    TempDir work;
+    const RunResult run =
+        RunTool({Build, "/dev/zero", (work.Path() / "door").string()}, -1, std::chrono::seconds(5));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("/dev/zero: larger than 8 MB"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(work.Path() / "door"));
+}
+
 TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
     std::string many = Header;
     for (int i = 1; i <= 300; ++i)

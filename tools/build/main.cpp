@@ -2,13 +2,13 @@
 // from the sysop's table of businesses, changing only what changed since the last run.
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <system_error>
 
 #include "tools/build/directory_files.h"
 #include "tools/build/directory_writer.h"
 #include "tools/build/registry_table.h"
 #include "tools/common/command_line.h"
+#include "tools/common/escaped_text.h"
 
 namespace {
 
@@ -44,10 +44,14 @@ tools::ParsedCommand ParseOptions(const std::vector<std::string>& args, Options&
     return parsed;
 }
 
+// At most one byte more than LargestTable, so that a table that never ends (a device, a
+// FIFO) is refused as too large rather than read without end.
 bool ReadTable(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), {});
+    text.resize(static_cast<std::size_t>(LargestTable) + 1);
+    in.read(text.data(), LargestTable + 1);
+    text.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 
@@ -62,18 +66,22 @@ int main(int argc, char** argv) {
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     std::string csv;
+    // Paths and the directory's file names are shown escaped: no control byte reaches the
+    // terminal.
+    const std::string source = tools::Escaped(options.source);
+    const std::string directory = tools::Escaped(options.directory);
     if (!ReadTable(options.source, csv)) {
-        std::cerr << "mervano-build: " << options.source << ": cannot be read\n";
+        std::cerr << "mervano-build: " << source << ": cannot be read\n";
         return BadCall;
     }
     if (csv.size() > static_cast<std::size_t>(LargestTable)) {
-        std::cerr << "mervano-build: " << options.source << ": larger than "
-                  << LargestTable / 1024 / 1024 << " MB, which no table of 255 businesses is\n";
+        std::cerr << "mervano-build: " << source << ": larger than " << LargestTable / 1024 / 1024
+                  << " MB, which no table of 255 businesses is\n";
         return BadCall;
     }
     const tools::Registry registry = tools::ReadRegistry(csv);
     for (const tools::TableProblem& problem : registry.problems)
-        std::cerr << options.source << ":" << problem.line << ": row " << problem.row << ": "
+        std::cerr << source << ":" << problem.line << ": row " << problem.row << ": "
                   << problem.message << "\n";
     if (!registry.problems.empty()) {
         std::cerr << "mervano-build: the table has " << registry.problems.size()
@@ -82,23 +90,24 @@ int main(int argc, char** argv) {
     }
     const tools::DirectoryFiles made = tools::MakeDirectoryFiles(registry.businesses, options.town);
     for (const auto& [row, what] : made.cuts)
-        std::cerr << options.source << ": row " << row << ": warning: " << what
+        std::cerr << source << ": row " << row << ": warning: " << what
                   << " is cut to fit the menu page\n";
 
     tools::WriteReport report;
     try {
         report = tools::WriteDirectory(options.directory, made.files, options.force);
     } catch (const std::system_error& fault) {
-        std::cerr << "mervano-build: " << options.directory << ": " << fault.what() << "\n";
+        std::cerr << "mervano-build: " << directory << ": " << tools::Escaped(fault.what()) << "\n";
         return BadCall;
     }
     for (const std::string& why : report.refused)
-        std::cerr << options.directory << "/" << why << "\n";
+        std::cerr << directory << "/" << tools::Escaped(why) << "\n";
     if (!report.refused.empty()) {
         std::cerr << "mervano-build: nothing was written; --force replaces these files\n";
         return Refused;
     }
-    for (const std::string& why : report.kept) std::cerr << options.directory << "/" << why << "\n";
+    for (const std::string& why : report.kept)
+        std::cerr << directory << "/" << tools::Escaped(why) << "\n";
     for (const std::string& name : report.written) std::cout << "wrote " << name << "\n";
     for (const std::string& name : report.removed) std::cout << "removed " << name << "\n";
     std::cout << registry.businesses.size() << " listings: " << report.written.size()
