@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/driver.h"
@@ -203,6 +204,30 @@ TEST(EndToEndEndReport, TheLineReachesTheSystemLog) {
     EXPECT_TRUE(CleanExit(status));
     close(in[1]);
     close(out[0]);
+}
+
+// A board whose system log listens elsewhere than /dev/log names it in the door's
+// environment.
+TEST(EndToEndEndReport, TheDoorLogsWhereItsEnvironmentSays) {
+    DoorDirectory dir;
+    dir.Write("MERVANO.CNF", Config);
+    const std::string socketPath = dir.Root() + "/board-log";
+    toolstest::LogSocket log(socketPath);
+    ASSERT_TRUE(log.Bound());
+    const char* before = std::getenv("MERVANO_SYSLOG_SOCKET");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("MERVANO_SYSLOG_SOCKET", socketPath.c_str(), 1);
+    DoorProcess door(dir, DoorProcess::Wiring::Pipes);
+    if (kept.empty())
+        ::unsetenv("MERVANO_SYSLOG_SOCKET");
+    else
+        ::setenv("MERVANO_SYSLOG_SOCKET", kept.c_str(), 1);
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    const std::string text = log.Next(std::chrono::milliseconds(Patience));
+    EXPECT_NE(text.find(" mervano[" + std::to_string(door.Pid()) +
+                        "]: no DOOR.SYS or DORINFO.DEF in " + dir.Path()),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -227,6 +227,19 @@ TEST_F(ToolsLauncher, FailureLineReachesTheSystemLog) {
     EXPECT_EQ(run.err.rfind("mervano-launch: cannot read drop file", 0), 0u) << run.err;
 }
 
+// The door the launcher starts logs where the launcher does.
+TEST_F(ToolsLauncher, TheDoorIsGivenTheLaunchersSystemLog) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("0", "0"));
+    WriteScript(standIn_, "printf %s \"$MERVANO_SYSLOG_SOCKET\"\n");
+    const std::string socketPath = (dir_.Path() / "board-log").string();
+    const RunResult run =
+        RunTool({Launcher, "--syslog-socket", socketPath, "--door-binary", standIn_.string(),
+                 (board_ / "DOOR32.SYS").string(), door_.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, socketPath);
+}
+
 TEST_F(ToolsLauncher, PrintedFieldsAreEscaped) {
     fs::create_directories(board_);
     WriteFile(board_ / "DOOR32.SYS", Door32("2",

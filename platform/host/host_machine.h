@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tools/common/sysop_log.h"
+
 namespace host {
 class ModemLines;
 }
@@ -12,14 +14,14 @@ class ModemLines;
 struct HostWiring {
     int inFd = 0;
     int outFd = 1;
-    // The modem lines of a serial device on InFd/OutFd. nullptr: InFd is looked at, and a
+    // The modem lines of a serial device on inFd/outFd. nullptr: inFd is looked at, and a
     // serial device found there is driven through its own lines. Set, the descriptors are
     // taken as a serial device with these lines (a test stands a pseudo-terminal in).
     host::ModemLines* modem = nullptr;
     // The sysop's line about an end that went wrong: standard error (-1: none; it is left
-    // out anyway when it is the caller's line) and the system log's socket.
+    // out anyway when it is the caller's line) and the system log's socket ("": none).
     int errFd = 2;
-    std::string logSocket = "/dev/log";
+    std::string logSocket = tools::SystemLogSocket();
 };
 
 // Builds the host machine, runs the program on it and returns the exit code, with the

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/common/escaped_text.h"
@@ -79,6 +80,11 @@ void SysopLog::Write(LogLevel level, std::string_view text) const {
     const std::string line = EscapedCut(text, LineLimit);
     if (!socketPath_.empty()) SendToSocket(socketPath_, SyslogRecord(level, ident_, line));
     if (errFd_ >= 0) WriteLine(errFd_, ident_ + ": " + line + "\n");
+}
+
+std::string SystemLogSocket() {
+    const char* path = getenv("MERVANO_SYSLOG_SOCKET");
+    return path != nullptr && path[0] == '/' ? path : SysopLog::SystemSocket;
 }
 
 bool SameOpenFile(int a, int b) {

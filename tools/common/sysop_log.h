@@ -32,6 +32,11 @@ class SysopLog {
     std::string socketPath_;
 };
 
+// Where the system log listens: $MERVANO_SYSLOG_SOCKET when it names an absolute path (a log
+// that listens elsewhere, or a test's stand-in), else SysopLog::SystemSocket. The door, the
+// launcher and the gateway all take it from there.
+std::string SystemLogSocket();
+
 // True when both descriptors are open on the same file (the same terminal, pipe or socket).
 bool SameOpenFile(int a, int b);
 

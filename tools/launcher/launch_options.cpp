@@ -26,7 +26,8 @@ ParsedCommand ParseLaunchOptions(const std::vector<std::string>& args, LaunchOpt
               [&] { telnetFlags.push_back(TelnetLayer::On); })
         .Flag("raw", "no telnet layer, not even for a socket DOOR32.SYS hands over",
               [&] { telnetFlags.push_back(TelnetLayer::Off); })
-        .Value("syslog-socket", "PATH", "where the system log listens (default /dev/log)",
+        .Value("syslog-socket", "PATH",
+               "where the system log listens (default $MERVANO_SYSLOG_SOCKET, else /dev/log)",
                [&](const std::string& value) {
                    options.syslogSocket = value;
                    return std::string();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/common/command_line.h"
+#include "tools/common/sysop_log.h"
 
 namespace tools {
 
@@ -26,8 +27,8 @@ struct LaunchOptions {
     // HOST:PORT of a board that listens for its door; empty: none.
     std::string connect;
     TelnetLayer telnet = TelnetLayer::Default;
-    // Where the system log listens.
-    std::string syslogSocket = "/dev/log";
+    // Where the system log listens, for the launcher and the door it starts.
+    std::string syslogSocket = SystemLogSocket();
 };
 
 // Fills `options` from the command line (without the program's name) when it is a run.

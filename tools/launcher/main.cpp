@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -195,5 +196,7 @@ int main(int argc, char** argv) {
         return BadCall;
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    // The door's own lines go where the launcher's go.
+    setenv("MERVANO_SYSLOG_SOCKET", options.syslogSocket.c_str(), 1);
     return Launch(options).Run();
 }

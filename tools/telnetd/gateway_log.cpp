@@ -56,7 +56,7 @@ bool GatewayLog::Open(Target target, const std::filesystem::path& file, std::str
             log_ = SysopLog(ident_, fileFd_, "");
             break;
         case Target::System:
-            log_ = SysopLog(ident_, -1, SysopLog::SystemSocket);
+            log_ = SysopLog(ident_, -1, SystemLogSocket());
             break;
     }
     return true;
