@@ -16,18 +16,22 @@
 
 namespace e2e {
 
-// A private XDG_RUNTIME_DIR for this test process: the doors it starts and the consoles it
-// runs meet in <root>/mervano.
+// A private XDG_RUNTIME_DIR for this test: the doors it starts and the consoles it runs
+// meet in <root>/mervano. The test program's own one is put back after it.
 class RuntimeDirectory {
   public:
     RuntimeDirectory() {
+        if (const char* before = std::getenv("XDG_RUNTIME_DIR")) before_ = before;
         char pattern[] = "/tmp/mervano-run-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         root_ = pattern;
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     }
     ~RuntimeDirectory() {
-        ::unsetenv("XDG_RUNTIME_DIR");
+        if (before_.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", before_.c_str(), 1);
         if (!root_.empty()) std::filesystem::remove_all(root_);
     }
     RuntimeDirectory(const RuntimeDirectory&) = delete;
@@ -39,6 +43,7 @@ class RuntimeDirectory {
     }
 
   private:
+    std::string before_;
     std::string root_;
 };
 

@@ -7,13 +7,19 @@
 // place, which only set a flag for the door: the watchdog sees that flag and ends the
 // program too. No in-process test sends itself those signals (tests of the door's signals
 // run the built program).
+//
+// Every door the tests start, in this process or as a child, finds a runtime directory and
+// a system log of this program's own in its environment, so that no test offers a console
+// in /run/mervano or writes to the machine's own log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,9 +92,35 @@ class Watchdog : public ::testing::EmptyTestEventListener {
     Clock::time_point started_;
 };
 
+// A directory of this test program's own: the doors' runtime directory in it, and the path
+// of a system log nobody listens on, so that the doors' lines are dropped.
+class PrivatePlaces {
+  public:
+    PrivatePlaces() {
+        // In /tmp, as the tests' other directories: the sockets' paths stay short.
+        char pattern[] = "/tmp/mervano-tests-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) Stop("no private directory for the doors", 1);
+        root_ = pattern;
+        const std::string run = root_ + "/run";
+        if (::mkdir(run.c_str(), 0700) != 0) Stop("cannot make " + run, 1);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        ::setenv("MERVANO_SYSLOG_SOCKET", (root_ + "/log").c_str(), 1);
+    }
+    ~PrivatePlaces() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    PrivatePlaces(const PrivatePlaces&) = delete;
+    PrivatePlaces& operator=(const PrivatePlaces&) = delete;
+
+  private:
+    std::string root_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const PrivatePlaces places;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
     return RUN_ALL_TESTS();
