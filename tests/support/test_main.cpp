@@ -5,8 +5,9 @@
 // error. SIGALRM ends the program by its default action (nothing here catches it); so does
 // SIGTERM or SIGINT, except while an in-process host test has the door's own handlers in
 // place, which only set a flag for the door: the watchdog sees that flag and ends the
-// program too. No in-process test sends itself those signals (tests of the door's signals
-// run the built program).
+// program too. A door running turns the flag into its end at its next platform call, so
+// only a flag still set a look later is a request the door cannot take (a test of the
+// door's signals may raise one in-process).
 //
 // Every door the tests start, in this process or as a child, finds a runtime directory and
 // a system log of this program's own in its environment, so that no test offers a console
@@ -72,9 +73,11 @@ class Watchdog : public ::testing::EmptyTestEventListener {
         while (!done_) {
             wake_.wait_for(hold, Look);
             // The door's handler stores the flag; a stale read only delays the stop by a look.
-            if (host::Signals().terminate != 0) {
+            const bool terminate = host::Signals().terminate != 0;
+            if (terminate && terminateSeen_) {
                 Stop("stopped by SIGTERM or SIGINT during " + name_, 128 + SIGTERM);
             }
+            terminateSeen_ = terminate;
             if (!name_.empty() && timed_ && Clock::now() - started_ > TestLimit) {
                 Stop(name_ + " still running after " + std::to_string(TestLimit.count()) +
                          " s: stopped",
@@ -87,6 +90,7 @@ class Watchdog : public ::testing::EmptyTestEventListener {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
+    bool terminateSeen_ = false;  // the flag was set at the last look
     std::string name_;
     bool timed_ = true;
     Clock::time_point started_;
