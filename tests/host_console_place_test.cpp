@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace host {
@@ -107,6 +110,56 @@ TEST_F(ConsoleDirectoryTest, DoorTakesTheFirstCandidateThatIsOrCanBeMadePrivate)
     ASSERT_EQ(lstat(open.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u) << "a directory found open is passed over, not changed";
     EXPECT_EQ(MakeConsoleDirectory({open, planted}), "");
+}
+
+// The directory's parents: whoever may rename or replace one of them could put a link or a
+// directory of theirs where the socket is made, between the door's check and its bind.
+TEST_F(ConsoleDirectoryTest, APrivateDirectoryOnlyInParentsNobodyElseMayChange) {
+    const std::string good = Made("good", 0700);
+    const std::string link = root_ + "/link";
+    ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string parent;
+        std::string made;  // where the directory is made, "" none
+    } cases[] = {
+        {"a parent of this user's", good, good + "/mervano"},
+        {"group may write the parent", Made("group", 0770), ""},
+        {"anyone may write the parent", Made("anyone", 0777), ""},
+        {"anyone may write the sticky parent", Made("sticky", 01777), root_ + "/sticky/mervano"},
+        {"a parent reached through a link", link, good + "/mervano"},
+        {"a parent under one anyone may write", Made("anyone", 0777) + "/deeper", ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mkdir(c.parent.c_str(), 0700);
+        std::filesystem::remove(good + "/mervano");
+        EXPECT_EQ(MakeConsoleDirectory({c.parent + "/mervano"}), c.made);
+    }
+
+    if (geteuid() != 0) return;  // only root can hand a directory to someone else
+    const std::string theirs = Made("theirs", 0755);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(MakeConsoleDirectory({theirs + "/mervano"}), "") << "a parent someone else owns";
+}
+
+// Cleaning up never follows a link put in the directory's place.
+TEST_F(ConsoleDirectoryTest, StaleSocketsAreNotCleanedThroughALink) {
+    const std::string sockets = Made("sockets", 0700);
+    const std::string stale = sockets + "/node7-2147483646.sock";
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);  // bound, never listened on: what a door killed outright leaves
+    const std::string link = root_ + "/link";
+    ASSERT_EQ(symlink(sockets.c_str(), link.c_str()), 0);
+
+    RemoveStaleSockets(link, 7);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
+    RemoveStaleSockets(sockets, 7);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,27 @@ bool ParseNumber(std::string_view text, std::size_t digits, unsigned long max,
 
 bool FitsSocketAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+// The canonical form of `dir` when nobody but root and this user can change what it names:
+// every directory from the root down is theirs and writable by nobody else, or sticky (as
+// /tmp is, where nobody can move away what another user made). Empty otherwise. Another
+// user then cannot put a link or a directory of theirs in its place between a check and a
+// use.
+std::string CanonicalAndOnlyOurs(const std::string& dir) {
+    const auto onlyOurs = [](const std::string& step) {
+        struct stat st {};
+        if (::lstat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+        return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+    };
+    char resolved[PATH_MAX];
+    if (::realpath(dir.c_str(), resolved) == nullptr || !onlyOurs("/")) return std::string();
+    std::string path = resolved;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        if (!onlyOurs(path.substr(0, end))) return std::string();
+        if (end == std::string::npos) return path;
+    }
 }
 
 }  // namespace
@@ -83,7 +105,15 @@ bool IsPrivateDirectory(const std::string& dir, bool anyOwner) {
 }
 
 std::string MakeConsoleDirectory(const std::vector<std::string>& candidates) {
-    for (const std::string& dir : candidates) {
+    for (const std::string& candidate : candidates) {
+        const std::size_t slash = candidate.rfind('/');
+        if (slash == std::string::npos || slash + 1 == candidate.size()) continue;
+        // Named from here on by its parent's canonical path, which nobody else can change:
+        // the socket made in it later lands in the directory checked now.
+        const std::string parent =
+            CanonicalAndOnlyOurs(slash == 0 ? "/" : candidate.substr(0, slash));
+        if (parent.empty()) continue;
+        std::string dir = (parent == "/" ? std::string() : parent) + candidate.substr(slash);
         // Room left for the longest socket name.
         if (!FitsSocketAddress(dir + "/node65535-2147483647.sock")) continue;
         // mkdir never follows a link in the last component and fails on anything there;
@@ -116,8 +146,16 @@ SocketProbe ProbeSocket(const std::string& path) {
 }
 
 void RemoveStaleSockets(const std::string& dir, unsigned ownNode) {
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
+    // Names are removed from the directory as it was opened, not through its path, which a
+    // link or another directory may have taken meanwhile (root's console cleans every
+    // user's).
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;
+    }
     while (const dirent* entry = ::readdir(d)) {
         const auto name = ConsoleSocketName::Parse(entry->d_name);
         if (!name) continue;
@@ -127,7 +165,7 @@ void RemoveStaleSockets(const std::string& dir, unsigned ownNode) {
         // this process's number is an earlier process's: this one has made none yet.
         if (!mine && name->pid != ::getpid() && ProcessAlive(name->pid)) continue;
         const std::string path = dir + "/" + entry->d_name;
-        if (ProbeSocket(path) == SocketProbe::Refused) ::unlink(path.c_str());
+        if (ProbeSocket(path) == SocketProbe::Refused) ::unlinkat(fd, entry->d_name, 0);
     }
     ::closedir(d);
 }

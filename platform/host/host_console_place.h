@@ -2,7 +2,8 @@
 // door, named for its node and process, in a directory only its user can enter.
 //
 // The directory is the first of these that is, or can be made, a directory of this user's
-// with mode 0700 (a link, or one someone else made, is passed over):
+// with mode 0700 (a link, one someone else made, or one in a parent that someone else may
+// change, is passed over):
 //   $XDG_RUNTIME_DIR/mervano, /run/mervano, /tmp/mervano-<uid>.
 // A console looks in all three, since a sysop's login session and a board's door need not
 // agree on XDG_RUNTIME_DIR.
@@ -38,7 +39,9 @@ std::vector<std::string> ConsoleDirectoryCandidates();
 // watch every door).
 bool IsPrivateDirectory(const std::string& dir, bool anyOwner = false);
 
-// For a door: the first candidate that is, or can be made, private; empty when none is.
+// For a door: the first candidate that is, or can be made, private, in a parent that only
+// root and this user can change (every directory up to the root theirs and writable by
+// nobody else, or sticky); its path through the parent's canonical one. Empty when none is.
 std::string MakeConsoleDirectory(
     const std::vector<std::string>& candidates = ConsoleDirectoryCandidates());
 
@@ -53,8 +56,9 @@ enum class SocketProbe {
 // Connects to the socket at `path` and lets go again.
 SocketProbe ProbeSocket(const std::string& path);
 
-// Removes the sockets in `dir` that nothing listens on any more and whose process is gone
-// or, for `ownNode` (not 0), that name that node: a node runs one door at a time.
+// Removes the sockets in `dir` (not a link) that nothing listens on any more and whose
+// process is gone or, for `ownNode` (not 0), that name that node: a node runs one door at a
+// time.
 void RemoveStaleSockets(const std::string& dir, unsigned ownNode);
 
 }  // namespace host
