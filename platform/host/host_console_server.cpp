@@ -69,12 +69,17 @@ bool ConsoleServer::Start(unsigned node, std::string& why) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    // A fault from the moment the socket exists removes it.
+    std::memcpy(FaultPath, path_.c_str(), path_.size() + 1);
+    SetFaultCleanup(RemoveSocketOnFault);
     // Owner-only from the moment it exists; the program has no other thread to mind.
     const mode_t mask = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int bindError = errno;
     ::umask(mask);
     if (bound != 0 || ::listen(fd, MostConsoles) != 0) {
+        SetFaultCleanup(nullptr);
+        FaultPath[0] = '\0';
         why = "cannot offer the console on " + path_ + ": " +
               std::strerror(bound != 0 ? bindError : errno);
         if (bound == 0) ::unlink(path_.c_str());
@@ -90,8 +95,6 @@ bool ConsoleServer::Start(unsigned node, std::string& why) {
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGIO;
     timerMade_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    std::memcpy(FaultPath, path_.c_str(), path_.size() + 1);
-    SetFaultCleanup(RemoveSocketOnFault);
     return true;
 }
 
