@@ -12,6 +12,9 @@ class LocalScreen {
     static constexpr std::uint32_t SegmentBytes = 0x8000;
 
     LocalScreen();  // mode 3, every cell a blank in 07h, cursor at the top left
+    // Not copied: the shown segment is kept as a pointer into the screen's own memory.
+    LocalScreen(const LocalScreen&) = delete;
+    LocalScreen& operator=(const LocalScreen&) = delete;
 
     // Memory: the BIOS data area and the two video segments.
     std::uint8_t Read(std::uint16_t segment, std::uint16_t offset) const;
