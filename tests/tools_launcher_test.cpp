@@ -281,6 +281,66 @@ TEST_F(ToolsLauncher, TelnetHandleBecomesTheDoorsLine) {
     }
 }
 
+// The telnet layer where the caller's line needs it, and only there: on a handed telnet
+// socket unless --raw, on a connection to the board with --telnet. With it, CR LF and a
+// doubled 0xFF each reach the door as one byte, and the door's 0xFF reaches the caller doubled.
+TEST_F(ToolsLauncher, TelnetLayerOnAHandedSocketUnlessRawAndOnAConnectionWithTelnet) {
+    const fs::path byteDoor = dir_.Path() / "byte-door";
+    // The first four bytes the door reads, in hex, then a 0xFF of its own.
+    WriteScript(byteDoor,
+                "got=$(head -c 4 | od -An -tx1 | tr -d ' \\n')\nprintf '%s\\377\\n' \"$got\"\n");
+    const std::string keys = "x\r\n\xff\xffy";
+    const std::string layered = "780dff79\xff\xff\n";
+    const std::string raw = "780d0aff\xff\n";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool connect;
+        std::string heard;
+    } cases[] = {
+        {"a handed telnet socket", {}, false, layered},
+        {"a handed telnet socket, --raw", {"--raw"}, false, raw},
+        {"a connection to the board, --telnet", {"--telnet"}, true, layered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(board_);
+        std::vector<std::string> args = {Launcher, "--door-binary", byteDoor.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int pair[2] = {-1, -1};
+        int listening = -1;
+        if (c.connect) {
+            std::uint16_t port = 0;
+            listening = ListenOnLoopback(port);
+            ASSERT_GE(listening, 0);
+            args.insert(args.end(), {"--connect", "127.0.0.1:" + std::to_string(port)});
+            WriteFile(board_ / "DOOR32.SYS", Door32("2", "-1"));
+        } else {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited by the launcher
+            WriteFile(board_ / "DOOR32.SYS", Door32("2", std::to_string(pair[1])));
+        }
+        args.insert(args.end(), {(board_ / "DOOR32.SYS").string(), door_.string()});
+        std::string heard;
+        std::thread caller([&] {
+            const int line =
+                c.connect ? accept4(listening, nullptr, nullptr, SOCK_CLOEXEC) : pair[0];
+            ASSERT_GE(line, 0);
+            ASSERT_EQ(write(line, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(line, buffer, sizeof buffer)) > 0)
+                heard.append(buffer, static_cast<std::size_t>(n));
+            close(line);
+        });
+        const RunResult run = RunTool(args);
+        if (pair[1] >= 0) close(pair[1]);
+        caller.join();
+        if (listening >= 0) close(listening);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 // ENiGMA writes comm handle -1 for a caller on standard input/output and Mystic on Unix 1,
 // standard output itself; other boards may name a handle they never handed down.
 TEST_F(ToolsLauncher, HandleMinusOneOrNotInheritedLeavesTheCallerOnStandardInputOutput) {
