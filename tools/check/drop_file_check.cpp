@@ -153,16 +153,19 @@ class DropFileCheck {
     }
 
   private:
-    // The shortest beginning of the file that stops the reader ends at the guilty line.
+    // The shortest beginning of the file that stops the reader ends at the guilty line. The
+    // reader goes through the lines in order and the end of the file never stops it, so every
+    // longer beginning stops it too: the shortest is found by halving, not line by line.
     void PinFatal(int exitCode) {
-        std::size_t guilty = text_.lines.size();
-        for (std::size_t count = 1; count < text_.lines.size(); ++count) {
+        std::size_t reads = 0;                    // a beginning this long is read through
+        std::size_t guilty = text_.lines.size();  // the whole file stops the reader
+        while (guilty - reads > 1) {
+            const std::size_t count = reads + (guilty - reads) / 2;
             machine_.ServeInstead(name_, Joined(text_.lines, count));
-            const DoorOutcome part = ReadDropFile(machine_);
-            if (!part.finished) {
+            if (ReadDropFile(machine_).finished)
+                reads = count;
+            else
                 guilty = count;
-                break;
-            }
         }
         machine_.ServeFromDisk();
         Error(guilty == 0 ? 1 : guilty, 1,
