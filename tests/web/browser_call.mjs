@@ -40,7 +40,7 @@ class Gateway {
     constructor(args) {
         this.lines = [];
         this.waiters = [];
-        this.process = spawn(telnetd, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+        this.process = spawn(telnetd, args, { stdio: ['ignore', 'ignore', 'pipe'], env: PrivateEnvironment });
         createInterface({ input: this.process.stderr }).on('line', (line) => {
             this.lines.push(line);
             this.waiters = this.waiters.filter((waiter) => !waiter(line));
@@ -119,6 +119,14 @@ async function WaitForScreen(page, text, limit = 10000) {
 }
 
 const scratch = mkdtempSync(join(tmpdir(), 'mervano-web-'));
+// The doors offer their consoles, and would log, in places of the test's own, never in
+// /run/mervano or the machine's log.
+mkdirSync(join(scratch, 'run'), { mode: 0o700 });
+const PrivateEnvironment = {
+    ...process.env,
+    XDG_RUNTIME_DIR: join(scratch, 'run'),
+    MERVANO_SYSLOG_SOCKET: join(scratch, 'log'),
+};
 let gateway;
 let browser;
 let pageAddress;
