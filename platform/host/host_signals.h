@@ -1,8 +1,8 @@
 // Host signals. A handler only sets a flag, and a bit of the machine's pending word; the
 // machine turns it into its effect at the next platform call. SIGALRM is the screen
 // timer's, and SIGIO a console connecting or the consoles' timer: both set PendingScreen,
-// the others PendingSignal. Faults that kill the program put the terminal back first, and run the
-// one cleanup the host registered (the console socket's removal).
+// the others PendingSignal. Faults that kill the program put the terminal back first, and
+// run the one cleanup the host registered (the console socket's removal).
 #pragma once
 
 #include <csignal>
