@@ -1,5 +1,6 @@
 // mervano-launch run as a board runs it, with a stand-in door that shows what it was given.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@ namespace toolstest {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const std::string Launcher = MERVANO_LAUNCH_PATH;
 const std::string UnavailableLine = tools::UnavailableLine;
@@ -339,6 +341,28 @@ TEST_F(ToolsLauncher, TelnetLayerOnAHandedSocketUnlessRawAndOnAConnectionWithTel
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(heard, c.heard);
     }
+}
+
+// A door that takes no keys for a while, whose caller fills every queue with keys and hangs
+// up: the launcher waits for the door without spinning on the hang-up it cannot act on yet.
+TEST_F(ToolsLauncher, ACallerGoneBehindKeysTheDoorHasNotTakenCostsNoProcessorTime) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    fcntl(pair[1], F_SETFD, 0);  // the board's end alone is inherited by the launcher
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("2", std::to_string(pair[1])));
+    const fs::path sleeper = dir_.Path() / "sleeper";
+    WriteScript(sleeper, "sleep 4\n");
+    Child launcher({Launcher, "--door-binary", sleeper.string(), (board_ / "DOOR32.SYS").string(),
+                    door_.string()});
+    close(pair[1]);
+    EXPECT_GT(Flood(pair[0], std::string(4096, 'k'), 1500ms), 0u);
+    close(pair[0]);
+    const long before = ProcessorTicks(launcher.Pid());
+    std::this_thread::sleep_for(1s);
+    const long used = ProcessorTicks(launcher.Pid()) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "clock ticks in one second of waiting";
+    EXPECT_EQ(launcher.Wait(10s), 0);
 }
 
 // ENiGMA writes comm handle -1 for a caller on standard input/output and Mystic on Unix 1,

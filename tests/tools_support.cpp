@@ -254,6 +254,20 @@ long ProcStatusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
+long ProcessorTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the name in parentheses: state, then ten fields, then utime and stime.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 11; ++i) fields >> field;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
 int OpenDescriptors(pid_t pid) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry :

@@ -89,10 +89,12 @@ std::string WaitErrLine(Child& child, const std::string& text, std::chrono::mill
 // has taken nothing for a second; returns how much it took.
 std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span);
 
-// A process's own figures from /proc, for checks against unbounded growth and leaks: a
-// field of /proc/PID/status in kB (VmRSS, VmHWM; -1 when absent), its open descriptors, and
-// its children's process ids, blank-separated (empty: none).
+// A process's own figures from /proc, for checks against unbounded growth, busy loops and
+// leaks: a field of /proc/PID/status in kB (VmRSS, VmHWM; -1 when absent), its processor
+// time, its open descriptors, and its children's process ids, blank-separated (empty: none).
 long ProcStatusKb(pid_t pid, const std::string& field);
+// The processor time it has used so far (user and system), in clock ticks.
+long ProcessorTicks(pid_t pid);
 int OpenDescriptors(pid_t pid);
 std::string Children(pid_t pid);
 

@@ -130,11 +130,14 @@ void Relay::ToDoor() {
 }
 
 // What each descriptor is polled for follows the queues, so that neither side is read
-// while the other cannot take more.
+// while the other cannot take more. One wanted for nothing is not polled at all: poll
+// reports a hang-up whatever it was asked, and would report it on every round.
 void Relay::Watch() {
     const auto set = [&](int fd, short events) {
         if (fd < 0) return;
-        if (!loop_.IsWatched(fd)) {
+        if (events == 0) {
+            if (loop_.IsWatched(fd)) loop_.Forget(fd);
+        } else if (!loop_.IsWatched(fd)) {
             loop_.Watch(fd, events, [this, fd](short revents) {
                 if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                     if (fd == line_.in) FromCaller();
