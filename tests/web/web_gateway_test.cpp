@@ -366,6 +366,40 @@ TEST_F(WebGateway, APageIsACallerLikeAnyOther) {
     EXPECT_EQ(server_->Wait(10s), 0);
 }
 
+// Connections that hold the web port (here, requests whose headers never end) are counted per
+// address: past the limit, one more from that address is closed unanswered, others are
+// served, and an address whose connections have gone is served again.
+TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
+    StartServer();
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto served = [&](const char* source) {
+        WebClient client;
+        if (!client.Connect(port_, source)) return false;
+        client.SendRaw(request);
+        return Status(client.Head(3s)) == "200";
+    };
+    std::vector<std::unique_ptr<WebClient>> held;
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(std::make_unique<WebClient>());
+        ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
+        held.back()->SendRaw("GET / HTTP/1.1\r\nHost: x\r\n");
+    }
+    WebClient over;
+    ASSERT_TRUE(over.Connect(port_, "127.0.0.5"));
+    over.SendRaw(request);
+    EXPECT_EQ(over.Head(3s), "");
+    EXPECT_TRUE(over.closed);
+    EXPECT_TRUE(Logged("web: connections refused: 16 web connections from 127.0.0.5"));
+    EXPECT_TRUE(served("127.0.0.6"));
+    held.clear();
+    bool again = false;
+    for (int attempt = 0; attempt < 20 && !again; ++attempt) {
+        again = served("127.0.0.5");
+        if (!again) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(again) << "the address's connections have gone, its count has not";
+}
+
 TEST_F(WebGateway, TheWebPortMayHaveAnAddressOfItsOwn) {
     StartServer({"--listen", "127.0.0.1", "--web", "127.0.0.3:0"});
     EXPECT_NE(log_.back().find("web page at http://127.0.0.3:"), std::string::npos) << log_.back();
