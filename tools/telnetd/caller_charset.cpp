@@ -43,7 +43,7 @@ Charset ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal) {
         case CharsetChoice::Auto:
             break;
     }
-    return terminal.utf8 || TypeSpeaksUtf8(terminal.type) ? Charset::Utf8 : Charset::Cp437;
+    return TypeSpeaksUtf8(terminal.type) ? Charset::Utf8 : Charset::Cp437;
 }
 
 const char* CharsetName(Charset charset) {
