@@ -3,6 +3,7 @@
 #include "e2e_console.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -13,6 +14,7 @@
 #include "platform/host/host_console_server.h"
 #include "platform/host/host_painter.h"
 #include "tools/console/door_finder.h"
+#include "tools_support.h"
 
 namespace e2e {
 namespace {
@@ -245,6 +247,52 @@ TEST(EndToEndConsole, WatchingChangesNothingTheCallerReceivesAndAStalledConsoleI
     const std::string unwatched = session(false);
     const std::string watched = session(true);
     EXPECT_EQ(watched, unwatched);
+}
+
+// The lowest descriptor number a process has free.
+rlim_t LowestFreeDescriptor(pid_t pid) {
+    std::vector<bool> taken;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        const auto fd = static_cast<std::size_t>(std::stoul(entry.path().filename().string()));
+        if (fd >= taken.size()) taken.resize(fd + 1);
+        taken[fd] = true;
+    }
+    rlim_t fd = 0;
+    while (fd < taken.size() && taken[fd]) ++fd;
+    return fd;
+}
+
+// A door that a board has handed so many descriptors that none is left when a console
+// connects: the connection waits in the socket's queue, without the door's idle wait
+// spinning over it, and is taken once a descriptor is free.
+TEST(EndToEndConsole, AConsoleThatFindsNoDescriptorFreeWaitsWithoutTheDoorSpinning) {
+    RuntimeDirectory run;
+    LineDoor line("node60013");
+    DoorProcess& door = line.door;
+    ASSERT_TRUE(line.Ready(run));
+    rlimit was{};
+    ASSERT_EQ(prlimit(door.Pid(), RLIMIT_NOFILE, nullptr, &was), 0);
+    rlimit full = was;
+    full.rlim_cur = LowestFreeDescriptor(door.Pid());
+    ASSERT_EQ(prlimit(door.Pid(), RLIMIT_NOFILE, &full, nullptr), 0);
+
+    RawConsole console(line.Socket(run));
+    ASSERT_TRUE(console.Connected());
+    EXPECT_EQ(console.Next(500), "") << "no descriptor to take it with";
+    const long before = toolstest::ProcessorTicks(door.Pid());
+    sleep(1);
+    const long used = toolstest::ProcessorTicks(door.Pid()) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "clock ticks in one second of waiting";
+
+    ASSERT_EQ(prlimit(door.Pid(), RLIMIT_NOFILE, &was, nullptr), 0);
+    const std::string hello = console.Next(5000);
+    const auto decoded = host::DecodeHello(
+        std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()));
+    ASSERT_TRUE(decoded.has_value()) << "taken once a descriptor is free";
+    EXPECT_EQ(decoded->pid, door.Pid());
+    door.Send("q");
+    EXPECT_TRUE(CleanExit(door.Finish()));
 }
 
 TEST(EndToEndConsole, SocketIsTheOwnersAloneAndGoneAfterEveryEnd) {

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -114,7 +115,7 @@ void ConsoleServer::Stop() {
 int ConsoleServer::AddWatch(pollfd* fds) const {
     if (listen_ < 0) return 0;
     int n = 0;
-    fds[n++] = pollfd{listen_, POLLIN, 0};
+    if (AcceptPauseLeft() < 0) fds[n++] = pollfd{listen_, POLLIN, 0};
     for (const Console& c : consoles_) {
         if (c.fd < 0) continue;
         const short events = static_cast<short>(POLLIN | (c.blockedSince >= 0 ? POLLOUT : 0));
@@ -158,6 +159,11 @@ void ConsoleServer::Accept() {
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors (a board may leave the door many): the connection stays
+            // queued and the socket readable, which would end every wait at once until one
+            // comes free. The console is taken at a later look.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                acceptPausedUntil_ = MonotonicMs() + AcceptPauseMs;
             return;  // nothing more waiting (or nothing to be done about it now)
         }
         const int buffer = SendBuffer;
@@ -262,7 +268,17 @@ void ConsoleServer::TakeKeys(KeyDecoder& decoder) {
 }
 
 std::int64_t ConsoleServer::PendingWaitMs() const {
-    return escapeHeld_ ? SoonestEscape() : -1;
+    const std::int64_t escape = escapeHeld_ ? SoonestEscape() : -1;
+    const std::int64_t pause = AcceptPauseLeft();
+    if (escape < 0) return pause;
+    return pause < 0 ? escape : std::min(escape, pause);
+}
+
+// Milliseconds before the socket is watched again; -1: it is watched.
+std::int64_t ConsoleServer::AcceptPauseLeft() const {
+    if (acceptPausedUntil_ < 0 || listen_ < 0) return -1;
+    const std::int64_t left = acceptPausedUntil_ - MonotonicMs();
+    return left > 0 ? left : -1;
 }
 
 std::int64_t ConsoleServer::SoonestEscape() const {

@@ -37,6 +37,9 @@ class ConsoleServer : public Keyboard {
     static constexpr int SendBuffer = 32 * 1024;
     // Descriptors an idle wait watches at most.
     static constexpr int MostWatched = MostConsoles + 1;
+    // A connection that cannot be taken for want of a descriptor leaves the socket
+    // unwatched this long, so that a wait is not woken by it again and again.
+    static constexpr std::int64_t AcceptPauseMs = 1000;
 
     ConsoleServer() = default;
     ~ConsoleServer() override;
@@ -57,7 +60,8 @@ class ConsoleServer : public Keyboard {
     int AddWatch(pollfd* fds) const;
     // After the wait: takes what the watched descriptors had, shows what changed.
     void Attend(const pollfd* fds, int count, const LocalScreen& screen);
-    // Milliseconds before a lone ESC typed at a console must be let through; -1: none.
+    // Milliseconds before the consoles want a look that no descriptor announces (a lone ESC
+    // typed at a console to let through, the socket to watch again); -1: none.
     std::int64_t PendingWaitMs() const;
 
     // The door is about to wait: show every console the screen as it is.
@@ -88,8 +92,10 @@ class ConsoleServer : public Keyboard {
     void ExpireEscapes();
     std::int64_t SoonestEscape() const;
     bool Behind(const Console& console, const LocalScreen& screen) const;
+    std::int64_t AcceptPauseLeft() const;
 
     int listen_ = -1;
+    std::int64_t acceptPausedUntil_ = -1;  // the socket is not watched before then
     std::string path_;
     ConsoleHello hello_;
     std::array<Console, MostConsoles> consoles_;
