@@ -167,6 +167,31 @@ TEST(ToolsBuild, NeverWritesThroughALink) {
     EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
+// A run killed while writing leaves its temporary file behind; a later run given the same
+// process id goes on, removing it (a link of that name too, never what it points at).
+TEST(ToolsBuild, ATemporaryLeftByAKilledRunWithItsProcessIdIsNoHindrance) {
+    for (const std::string left : {"a file", "a link"}) {
+        SCOPED_TRACE(left);
+        TempDir work;
+        const fs::path dir = work.Path() / "door";
+        fs::create_directory(dir);
+        WriteFile(work.Path() / "elsewhere", "not the door's\n");
+        WriteFile(work.Path() / "door.csv", Table);
+        // The shell's process id is the tool's: exec keeps it.
+        const std::string make = left == "a file" ? "echo half >" : "ln -s ../elsewhere";
+        WriteScript(work.Path() / "killed-before",
+                    make + " '" + dir.string() + "'/.mervano-build.$$.tmp && exec '" + Build +
+                        "' '" + (work.Path() / "door.csv").string() + "' '" + dir.string() + "'\n");
+        const RunResult run = RunTool({(work.Path() / "killed-before").string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(RunTool({Check, dir.string()}).exitCode, 0);
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".mervano-build."), std::string::npos)
+                << entry.path();
+        EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
+    }
+}
+
 // A table that never ends (a device, a FIFO) is refused, not read on without end.
 TEST(ToolsBuild, RefusesATableThatNeverEnds) {
     TempDir work;

@@ -75,8 +75,14 @@ bool ReadRegular(int dir, const std::string& name, std::string& contents) {
 // is replaced, never followed, and a reader sees the old file or the new one, whole.
 void Replace(int dir, const std::string& name, const std::string& contents) {
     const std::string temporary = ".mervano-build." + std::to_string(::getpid()) + ".tmp";
-    const int fd = ::openat(dir, temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const auto create = [&] {
+        return ::openat(dir, temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    };
+    int fd = create();
+    // Left by a run with this process id that was killed: the name is this run's alone, so
+    // it goes (unlinkat removes a link itself, never what it points at).
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temporary.c_str(), 0) == 0) fd = create();
     if (fd < 0) Fail(temporary);
     {
         Descriptor file(fd);
