@@ -34,8 +34,10 @@ bool PutOnStandardIo(CallerLine& line, std::string& error) {
             return false;
         }
     }
-    for (const int fd : from)
-        if (fd > STDERR_FILENO) close(fd);
+    // One descriptor for both directions (a socket, a terminal) is closed once: a second
+    // close would hit whatever took its number meanwhile.
+    if (line.in > STDERR_FILENO) close(line.in);
+    if (line.out > STDERR_FILENO && line.out != line.in) close(line.out);
     line = CallerLine{};
     return true;
 }
