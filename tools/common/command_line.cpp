@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mervano_version.h"
+#include "tools/common/escaped_text.h"
 
 namespace tools {
 namespace {
@@ -109,11 +110,12 @@ ParsedCommand CommandLine::Parse(const std::vector<std::string>& args) const {
                                           : "an option needs a value");
         } else if (code == '?') {
             if (isOption(optopt)) return fail(nameOf(optopt) + " takes no value");
+            // The word as typed, escaped: a control byte in it must not reach a terminal.
             if (optopt > 0 && optopt < 0x100) {
-                return fail(std::string("unknown option -") + static_cast<char>(optopt));
+                return fail("unknown option " +
+                            Escaped(std::string("-") + static_cast<char>(optopt)));
             }
-            return fail("unknown option " +
-                        std::string(argv[static_cast<std::size_t>(optind - 1)]));
+            return fail("unknown option " + Escaped(argv[static_cast<std::size_t>(optind - 1)]));
         } else {
             const Option& chosen = options_[static_cast<std::size_t>(code - FirstOptionCode)];
             const std::string wrong = chosen.take(optarg != nullptr ? optarg : "");
