@@ -60,7 +60,11 @@ TEST(EndToEndEndReport, EachSilentEndLeavesOneLineForTheSysop) {
          {{"MERVANO.CNF", Config}, {"DORINFO1.DEF", DosText({"Board", "S", "S", "COM1"})}},
          {"no DOOR.SYS or DORINFO.DEF in ", "it reads DORINFO1.DEF"},
          false},
-        {"MERVANO.CNF missing", {{"DOOR.SYS", DoorSys("1")}}, {"MERVANO.CNF missing in "}, true},
+        // A door run where it was built has no installed sample to name.
+        {"MERVANO.CNF missing",
+         {{"DOOR.SYS", DoorSys("1")}},
+         {"MERVANO.CNF missing in ", "(man mervano.cnf gives its layout)"},
+         true},
         {"a speed out of the door's range",
          {{"DOOR.SYS", DoorSys("1", "99999")}, {"MERVANO.CNF", Config}},
          {"DOOR.SYS in ", " cannot be read by the door: a number is out of range",
@@ -142,6 +146,29 @@ TEST(EndToEndEndReport, StandardErrorThatIsTheCallersLineGetsNothing) {
     EXPECT_TRUE(CleanExit(door.Finish()));
     EXPECT_EQ(door.Output().find("MERVANO.CNF"), std::string::npos) << door.Output();
     EXPECT_EQ(door.Output().find("mervano:"), std::string::npos) << door.Output();
+}
+
+// An installed door names the installed sample's MERVANO.CNF, wherever the tree was put.
+TEST(EndToEndEndReport, AMissingConfigurationNamesTheInstalledSample) {
+    namespace fs = std::filesystem;
+    const toolstest::TempDir prefix;
+    const fs::path door = prefix.Path() / "bin" / "mervano";
+    fs::create_directories(door.parent_path());
+    fs::copy_file(MERVANO_DOOR_PATH, door);
+    const fs::path sample =
+        (door.parent_path() / MERVANO_SAMPLE_FROM_BINDIR / "MERVANO.CNF").lexically_normal();
+    fs::create_directories(sample.parent_path());
+    toolstest::WriteFile(sample, Config);
+
+    DoorDirectory dir;
+    dir.Write("DOOR.SYS", DoorSys("1"));
+    DoorProcess run(dir.Path(), {door.string()}, DoorProcess::Wiring::Pipes);
+    EXPECT_TRUE(CleanExit(run.Finish()));
+    EXPECT_EQ(run.Errors(), "mervano: MERVANO.CNF missing in " + dir.Path() +
+                                ": the door needs its configuration there; copy " +
+                                sample.string() +
+                                " in and edit it (man mervano.cnf), or make a new door directory "
+                                "with mervano-newdoor\n");
 }
 
 // Locally the terminal is the sysop's: the door's last screen, with its message, stays

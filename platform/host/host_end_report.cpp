@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/common/program_path.h"
 
 namespace host {
 
@@ -49,6 +53,15 @@ std::string BoardFilesIn(const std::string& dir) {
     }
     ::closedir(d);
     return found;
+}
+
+// The sample's MERVANO.CNF where the door is installed (the sample lies at its path from
+// bin/); empty for a door that is not.
+std::string InstalledSampleConfig() {
+    const std::filesystem::path config =
+        (tools::BesideThisProgram(MERVANO_SAMPLE_FROM_BINDIR) / "MERVANO.CNF").lexically_normal();
+    std::error_code error;
+    return std::filesystem::is_regular_file(config, error) ? config.string() : std::string();
 }
 
 }  // namespace
@@ -175,9 +188,13 @@ std::string EndReport::EndLine(const std::string& dir) const {
         return "the door ended on " + error + " in " + dir;
     }
     if (configMissing_) {
-        return "MERVANO.CNF missing in " + dir +
-               ": the door needs its configuration there (examples/MERVANO.CNF shows the "
-               "layout)";
+        const std::string line =
+            "MERVANO.CNF missing in " + dir + ": the door needs its configuration there";
+        const std::string sample = InstalledSampleConfig();
+        if (sample.empty()) return line + " (man mervano.cnf gives its layout)";
+        return line + "; copy " + sample +
+               " in and edit it (man mervano.cnf), or make a new door directory with "
+               "mervano-newdoor";
     }
     if (unansweredPort_ && !lineTaken_) {
         return "the drop file's COM port " + std::to_string(*unansweredPort_ + 1) + " in " + dir +
