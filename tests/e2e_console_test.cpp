@@ -267,6 +267,9 @@ rlim_t LowestFreeDescriptor(pid_t pid) {
 // connects: the connection waits in the socket's queue, without the door's idle wait
 // spinning over it, and is taken once a descriptor is free.
 TEST(EndToEndConsole, AConsoleThatFindsNoDescriptorFreeWaitsWithoutTheDoorSpinning) {
+    // The undefined-behaviour checker opens a pipe to test memory it reads: with no
+    // descriptor free it takes every virtual call for a fault and ends the door.
+    if (MERVANO_SANITIZED != 0) GTEST_SKIP() << "a sanitized door needs descriptors of its own";
     RuntimeDirectory run;
     LineDoor line("node60013");
     DoorProcess& door = line.door;
