@@ -26,6 +26,8 @@ const std::string Cedar =
     "\"Soup of the day\nfrom noon\",[red] Closed Mondays\n";
 const std::string Table = Header + Acme + Bolt + Cedar;
 
+// The table is written beside `dir`, as "<dir>.csv": `dir` must lie inside a temporary
+// directory of the test's, so that the table goes when it goes.
 RunResult BuildFrom(const fs::path& dir, const std::string& table,
                     std::vector<std::string> options = {}) {
     const fs::path source = dir.parent_path() / (dir.filename().string() + ".csv");
@@ -274,7 +276,7 @@ TEST(ToolsBuild, TheSampleDirectoryIsWhatItsTableMakes) {
 
 // The real door, through pipes, shows every business of a built directory.
 TEST(ToolsBuild, TheDoorShowsEachBusinessOfABuiltDirectory) {
-    e2e::DoorDirectory dir;
+    e2e::DoorDirectory dir("door");
     const RunResult run = BuildFrom(dir.Path(), Table);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     dir.Write("DOOR.SYS", e2e::DosText({"Ray", "1", "38400", "30", "M", "1"}));
