@@ -87,21 +87,34 @@ void SleepMs(int ms) {
 
 TEST(HostWaitCredit, OneSleepInPollCoversTheShortDelaysAfterIt) {
     std::vector<int> waits;
+    std::int64_t polledMs = 0;  // how long the polls took, as seen from inside them
     host::HostClock clock([&](int timeoutMs) {
+        const std::int64_t start = host::MonotonicMs();
         waits.push_back(timeoutMs);
         SleepMs(timeoutMs);  // nothing comes: the poll times out
+        polledMs += host::MonotonicMs() - start;
     });
+    const std::int64_t start = host::MonotonicMs();
     clock.WaitingDelay(2);
+    const std::int64_t aroundMs = host::MonotonicMs() - start;
+    const std::int64_t firstPollMs = polledMs;
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0], host::HostClock::IdleMs);
-    // The 48 ms slept ahead pay for the next twenty delays of 2 ms.
-    for (int i = 0; i < 20; ++i) clock.WaitingDelay(2);
-    EXPECT_EQ(waits.size(), 1u);
-    // Without activity the credit runs out and the next poll comes; there are never more
-    // polls than one per IdleMs of delays.
+    // All the poll slept beyond the 2 ms asked is credit, at least 48 ms (more when this
+    // thread was held up, as on a loaded machine): the delays of 2 ms after it are paid from
+    // it without a poll, and the next poll comes once it is spent. The clock measured the
+    // poll between our two measurements of it.
+    int paid = 0;
+    for (clock.WaitingDelay(2); waits.size() == 1 && paid < 100000; clock.WaitingDelay(2)) {
+        ++paid;
+    }
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_GE(paid, (firstPollMs - 2) / 2);
+    EXPECT_LE(paid, (aroundMs - 2) / 2);
+    EXPECT_GE(paid, 24) << "the 48 ms slept ahead pay for twenty-four delays";
+    // Without activity there are never more polls than one per IdleMs of delays.
     for (int i = 0; i < 100; ++i) clock.WaitingDelay(2);
-    EXPECT_GE(waits.size(), 2u);
-    EXPECT_LE(waits.size(), 6u);
+    EXPECT_LE(waits.size(), 2u + 100 * 2 / host::HostClock::IdleMs);
 
     // Activity gives the credit up: the next waiting delay sleeps again.
     clock.WaitingDelay(2);
