@@ -2,6 +2,7 @@
 // on the UART model, the model's wire the device. A pseudo-terminal stands in for the
 // device and a scripted set of modem lines for its DTR, RTS and DCD.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -199,7 +200,10 @@ TEST(SerialDeviceLine, NoUartTakesBytesBeforeTheDoorOpensItsPort) {
     int takenCount = 0;
     host::ComCable cable(device, [&] { ++takenCount; });
     ASSERT_EQ(write(master, "k", 1), 1);
-    usleep(20000);
+    // The terminal layer hands the key to the line side a moment later: wait until it is
+    // there, so that what follows shows it is not taken.
+    pollfd arrived{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1) << "the key never reached the line";
 
     // Setting the register as the board left it is not the door opening the port.
     cable.SetModemControl(true, false);
