@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -222,6 +223,14 @@ std::string WaitErrLine(Child& child, const std::string& text, std::chrono::mill
         if (line.find(text) != std::string::npos) return line;
     }
     return {};
+}
+
+bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseconds limit,
+                   std::vector<std::string>& seen) {
+    const bool already = std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+    return already || !WaitErrLine(child, text, limit, seen).empty();
 }
 
 std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span) {

@@ -84,6 +84,13 @@ class Child {
 // line read is appended to `seen`.
 std::string WaitErrLine(Child& child, const std::string& text, std::chrono::milliseconds limit,
                         std::vector<std::string>& seen);
+// Whether a line holding `text` is in `seen` already or comes on `child`'s standard error
+// within `limit`.
+bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseconds limit,
+                   std::vector<std::string>& seen);
+
+// What a caller beyond the gateway's limits receives, whatever the transport.
+inline constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
 
 // Sends `bytes` on `socket` again and again without reading, for `span` or until the socket
 // has taken nothing for a second; returns how much it took.

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
 constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
 // Connections waiting in the kernel's queue for the listening socket on 127.0.0.1:`port` (a
@@ -88,12 +87,7 @@ class ToolsTelnetd : public ::testing::Test {
     }
 
     // A line holding `text` was logged already or comes within a few seconds.
-    bool Logged(const std::string& text) {
-        const bool seen = std::any_of(log_.begin(), log_.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
-        return seen || !WaitLog(text, 5s).empty();
-    }
+    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
 
     // A caller in the door: connected, past the name prompt when there is one, its drop file
     // shown by the stand-in door.

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
-
 // The three digits of a response's status line; empty for no response.
 std::string Status(const std::string& head) {
     const std::size_t space = head.find(' ');
@@ -63,12 +61,7 @@ class WebGateway : public ::testing::Test {
         return WaitErrLine(*server_, text, limit, log_);
     }
     // A line holding `text` was logged already or comes within a few seconds.
-    bool Logged(const std::string& text) {
-        const bool seen = std::any_of(log_.begin(), log_.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
-        return seen || !WaitLog(text).empty();
-    }
+    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
 
     // A call from the page, in the door; the door's greeting taken.
     std::unique_ptr<WebClient> CallIn(const char* source = nullptr) {
