@@ -6,8 +6,8 @@
 
 #include "app/driver.h"
 #include "mervano_version.h"
-#include "platform/host/host_machine.h"
-#include "platform/host/host_signals.h"
+#include "platform/host/machine.h"
+#include "platform/host/signals.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "app/driver.h"
 #include "door/door_info.h"
-#include "platform/sim/sim_machine.h"
+#include "platform/sim/machine.h"
 #include "serial/port_state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "console/key_input.h"
 #include "console/output.h"
 #include "door/door_info.h"
-#include "platform/sim/sim_machine.h"
+#include "platform/sim/machine.h"
 #include "serial/port_ops.h"
 #include "serial/port_state.h"
 #include "serial/uart_driver.h"

@@ -17,7 +17,7 @@
 
 #include "console/output.h"
 #include "door/door_info.h"
-#include "platform/host/host_machine.h"
+#include "platform/host/machine.h"
 #include "platform/screen.h"
 #include "serial/fossil_calls.h"
 #include "serial/port_ops.h"

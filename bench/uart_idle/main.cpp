@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "app/driver.h"
-#include "platform/host/host_machine.h"
-#include "platform/host/host_modem_lines.h"
+#include "platform/host/machine.h"
+#include "platform/host/modem_lines.h"
 
 namespace {
 

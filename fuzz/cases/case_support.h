@@ -12,7 +12,7 @@
 #include "door/door_info.h"
 #include "door/drop_files.h"
 #include "platform/runtime.h"
-#include "platform/sim/sim_machine.h"
+#include "platform/sim/machine.h"
 #include "serial/port_state.h"
 #include "serial/uart_driver.h"
 #include "support/program_state.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/host_signals.h"
+#include "platform/host/signals.h"
 
 namespace {
 

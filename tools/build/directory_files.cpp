@@ -6,7 +6,7 @@
 #include "app/screen_file.h"
 #include "tools/build/listing_layout.h"
 #include "tools/build/menu_pages.h"
-#include "tools/common/drop_lines.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/host/host_files.h"
+#include "platform/host/files.h"
 
 namespace tools {
 

@@ -1,7 +1,7 @@
 #include "tools/build/listing_layout.h"
 
 #include "app/listing.h"
-#include "tools/common/drop_lines.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

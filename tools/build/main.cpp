@@ -4,11 +4,11 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/escaped_text.h"
 #include "tools/build/directory_files.h"
 #include "tools/build/directory_writer.h"
 #include "tools/build/registry_table.h"
-#include "tools/common/command_line.h"
-#include "tools/common/escaped_text.h"
+#include "tools/common/options/command_line.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     std::string csv;
     // Paths and the directory's file names are shown escaped: no control byte reaches the
     // terminal.
-    const std::string source = tools::Escaped(options.source);
-    const std::string directory = tools::Escaped(options.directory);
+    const std::string source = base::Escaped(options.source);
+    const std::string directory = base::Escaped(options.directory);
     if (!ReadTable(options.source, csv)) {
         std::cerr << "mervano-build: " << source << ": cannot be read\n";
         return BadCall;
@@ -97,17 +97,17 @@ int main(int argc, char** argv) {
     try {
         report = tools::WriteDirectory(options.directory, made.files, options.force);
     } catch (const std::system_error& fault) {
-        std::cerr << "mervano-build: " << directory << ": " << tools::Escaped(fault.what()) << "\n";
+        std::cerr << "mervano-build: " << directory << ": " << base::Escaped(fault.what()) << "\n";
         return BadCall;
     }
     for (const std::string& why : report.refused)
-        std::cerr << directory << "/" << tools::Escaped(why) << "\n";
+        std::cerr << directory << "/" << base::Escaped(why) << "\n";
     if (!report.refused.empty()) {
         std::cerr << "mervano-build: nothing was written; --force replaces these files\n";
         return Refused;
     }
     for (const std::string& why : report.kept)
-        std::cerr << directory << "/" << tools::Escaped(why) << "\n";
+        std::cerr << directory << "/" << base::Escaped(why) << "\n";
     for (const std::string& name : report.written) std::cout << "wrote " << name << "\n";
     for (const std::string& name : report.removed) std::cout << "removed " << name << "\n";
     std::cout << registry.businesses.size() << " listings: " << report.written.size()

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tools/common/drop_lines.h"
-#include "tools/common/shown_text.h"
+#include "tools/common/door_readers/shown_text.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

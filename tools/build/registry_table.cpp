@@ -3,10 +3,10 @@
 #include <map>
 
 #include "app/config.h"
-#include "platform/host/host_cp437.h"
+#include "base/cp437.h"
 #include "tools/build/csv_table.h"
-#include "tools/common/drop_lines.h"
-#include "tools/common/shown_text.h"
+#include "tools/common/door_readers/shown_text.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 
@@ -69,7 +69,7 @@ std::string Describe(char32_t c) {
     std::string out;
     if (c >= 0xA0) {
         out += '"';
-        host::AppendUtf8(out, c);
+        base::AppendUtf8(out, c);
         out += "\" ";
     }
     return out + "(U+" + Hex(c) + ")";
@@ -91,7 +91,7 @@ class RowReader {
         std::string out;
         std::size_t at = 0;
         while (at < cell.size()) {
-            const host::Utf8Char next = host::FirstUtf8(cell.substr(at));
+            const base::Utf8Char next = base::FirstUtf8(cell.substr(at));
             if (next.length == 0) {
                 Problem("column " + std::string(column) + ": the byte " +
                         Hex(static_cast<std::uint8_t>(cell[at])).substr(2) +
@@ -109,7 +109,7 @@ class RowReader {
                         (c == '\n' ? ": this column takes one line" : ""));
                 return out;
             }
-            const int ch = host::UnicodeToCp437(c);
+            const int ch = base::UnicodeToCp437(c);
             if (ch < 0) {
                 Problem("column " + std::string(column) + ": " + Describe(c) +
                         " is not in code page 437, which the door shows");

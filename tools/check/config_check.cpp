@@ -7,8 +7,8 @@
 #include "app/menus.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
-#include "tools/common/drop_lines.h"
-#include "tools/common/shown_text.h"
+#include "tools/common/door_readers/shown_text.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/check/findings.h"
-#include "tools/check/quiet_machine.h"
+#include "tools/common/door_readers/quiet_machine.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 #include "tools/check/door_lines.h"
 
-#include "platform/host/host_files.h"
+#include "platform/host/files.h"
 #include "platform/runtime.h"
 
 namespace tools {

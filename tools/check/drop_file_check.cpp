@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
-#include "tools/common/drop_lines.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/common/escaped_text.h"
+#include "base/escaped_text.h"
 
 namespace tools {
 
@@ -37,7 +37,7 @@ std::vector<Finding> Findings::Sorted() const {
 
 std::string FormatFinding(const Finding& finding) {
     // The file name comes from the directory: a name holding control bytes stays on its line.
-    return Escaped(finding.file) + ":" + std::to_string(finding.line) + ":" +
+    return base::Escaped(finding.file) + ":" + std::to_string(finding.line) + ":" +
            std::to_string(finding.column) + ": " +
            (finding.severity == Severity::Error ? "error: " : "warning: ") + finding.message;
 }

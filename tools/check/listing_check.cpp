@@ -7,11 +7,11 @@
 
 #include "app/listing.h"
 #include "app/listing_choice.h"
-#include "platform/host/host_files.h"
+#include "platform/host/files.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
-#include "tools/common/drop_lines.h"
-#include "tools/common/shown_text.h"
+#include "tools/common/door_readers/shown_text.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 

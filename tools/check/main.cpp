@@ -7,11 +7,11 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/escaped_text.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/findings.h"
-#include "tools/check/quiet_machine.h"
-#include "tools/common/command_line.h"
-#include "tools/common/escaped_text.h"
+#include "tools/common/door_readers/quiet_machine.h"
+#include "tools/common/options/command_line.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         ::access(directory.c_str(), R_OK | X_OK) != 0 || ::chdir(directory.c_str()) != 0) {
         if (!quiet)
-            std::cerr << "mervano-check: " << tools::Escaped(directory) << ": "
+            std::cerr << "mervano-check: " << base::Escaped(directory) << ": "
                       << (errno != 0 ? std::strerror(errno) : "not a directory") << "\n";
         return CannotRead;
     }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (!quiet) {
         for (const tools::Finding& finding : findings.Sorted())
             std::cout << tools::FormatFinding(finding) << "\n";
-        std::cerr << "mervano-check: " << tools::Escaped(directory) << ": " << model.listings.size()
+        std::cerr << "mervano-check: " << base::Escaped(directory) << ": " << model.listings.size()
                   << " listings on " << model.menuPageCount << " menu pages; " << findings.Errors()
                   << " error(s), " << findings.Warnings() << " warning(s)\n";
     }

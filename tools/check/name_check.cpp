@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
-#include "tools/common/drop_lines.h"
-#include "tools/common/escaped_text.h"
+#include "tools/common/dropfile/lines.h"
 
 namespace tools {
 
@@ -28,10 +28,10 @@ void CheckCaseCollisions(Findings& findings) {
         for (const std::string& name : names) {
             if (name == opened) continue;
             findings.Error(name, 1, 1,
-                           "differs from " + Escaped(opened) +
+                           "differs from " + base::Escaped(opened) +
                                " only in case: the door finds files without regard to case, "
                                "opens " +
-                               Escaped(opened) + " and never this one");
+                               base::Escaped(opened) + " and never this one");
         }
     }
 }

@@ -11,7 +11,7 @@
 #include "platform/video.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/door_lines.h"
-#include "tools/common/shown_text.h"
+#include "tools/common/door_readers/shown_text.h"
 
 namespace tools {
 

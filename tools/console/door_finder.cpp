@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/host_clock.h"
+#include "platform/host/clock.h"
 #include "platform/screen.h"
 
 namespace tools {

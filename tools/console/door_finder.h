@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_console_place.h"
-#include "platform/host/host_console_protocol.h"
+#include "platform/host/console_place.h"
+#include "platform/host/console_protocol.h"
 #include "tools/console/status_line.h"
 
 namespace tools {

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
-#include "tools/common/escaped_text.h"
-#include "tools/console/console_options.h"
-#include "tools/console/console_session.h"
+#include "base/escaped_text.h"
 #include "tools/console/door_finder.h"
+#include "tools/console/options.h"
+#include "tools/console/session.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int ListDoors() {
         for (const std::string& dir : looked) where += (where.empty() ? "" : ", ") + dir;
         std::cout << "No door is running for this user"
                   << (where.empty() ? " (no console directory exists yet)."
-                                    : " (looked in " + tools::Escaped(where) + ").")
+                                    : " (looked in " + base::Escaped(where) + ").")
                   << std::endl;
         return 0;
     }
@@ -65,7 +65,7 @@ int ListDoors() {
                 left = std::to_string(*answer.status->minutesLeft) + " min";
         }
         std::cout << Column(node, 6) << Column(caller, 32) << Column(left, 11)
-                  << Column(connected, 11) << tools::Escaped(door.path) << "\n";
+                  << Column(connected, 11) << base::Escaped(door.path) << "\n";
     }
     std::cout.flush();
     return 0;
@@ -83,7 +83,7 @@ std::string SocketOfNode(unsigned node) {
     } else {
         std::cerr << "mervano-console: " << paths.size() << " doors answer for node " << node
                   << "; name one by its socket:\n";
-        for (const std::string& path : paths) std::cerr << "  " << tools::Escaped(path) << "\n";
+        for (const std::string& path : paths) std::cerr << "  " << base::Escaped(path) << "\n";
         std::cerr.flush();
     }
     return std::string();
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     const tools::SessionEnd end = tools::AttachConsole(path, STDIN_FILENO, STDOUT_FILENO);
     if (!end.message.empty())
         (end.exitCode == 0 ? std::cout : std::cerr)
-            << (end.exitCode == 0 ? "" : "mervano-console: ") << tools::Escaped(end.message)
+            << (end.exitCode == 0 ? "" : "mervano-console: ") << base::Escaped(end.message)
             << std::endl;
     return end.exitCode;
 }

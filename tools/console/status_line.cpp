@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/host/host_cp437.h"
+#include "base/cp437.h"
 #include "platform/screen.h"
 
 namespace tools {
@@ -38,7 +38,7 @@ std::optional<StatusLine> ReadStatusBar(const LocalScreen& screen) {
         return std::nullopt;
     StatusLine status;
     for (const char c : line.substr(NameLabel.size(), port - NameLabel.size()))
-        host::AppendCp437AsUtf8(status.caller, static_cast<std::uint8_t>(c));
+        base::AppendCp437AsUtf8(status.caller, static_cast<std::uint8_t>(c));
     const std::string_view minutes = line.substr(time + TimeLabel.size());
     long value = 0;
     const auto [end, error] =

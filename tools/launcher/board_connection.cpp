@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/command_line.h"
+#include "tools/common/options/command_line.h"
 
 namespace tools {
 namespace {

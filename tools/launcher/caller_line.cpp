@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/sysop_log.h"
+#include "base/sysop_log.h"
 
 namespace tools {
 namespace {
@@ -43,7 +43,8 @@ bool PutOnStandardIo(CallerLine& line, std::string& error) {
 }
 
 bool ErrorsReachCaller(const CallerLine& line) {
-    return SameOpenFile(STDERR_FILENO, line.in) || SameOpenFile(STDERR_FILENO, line.out);
+    return base::SameOpenFile(STDERR_FILENO, line.in) ||
+           base::SameOpenFile(STDERR_FILENO, line.out);
 }
 
 void TellCallerUnavailable(const CallerLine& line) {

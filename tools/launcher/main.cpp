@@ -10,18 +10,18 @@
 #include <iostream>
 #include <optional>
 
-#include "tools/common/door_sys_writer.h"
-#include "tools/common/drop_file.h"
-#include "tools/common/node_directory.h"
-#include "tools/common/program_path.h"
-#include "tools/common/sysop_log.h"
+#include "base/program_path.h"
+#include "base/sysop_log.h"
+#include "tools/common/dropfile/reader.h"
+#include "tools/common/nodes/directory.h"
+#include "tools/common/nodes/door_sys_writer.h"
 #include "tools/launcher/board_connection.h"
 #include "tools/launcher/caller_line.h"
-#include "tools/launcher/launch_options.h"
+#include "tools/launcher/options.h"
 #if MERVANO_LAUNCH_TELNET
 #include <sys/wait.h>
 
-#include "tools/common/door_process.h"
+#include "tools/common/nodes/door_process.h"
 #include "tools/launcher/telnet_relay.h"
 #endif
 
@@ -68,7 +68,7 @@ class Launch {
     // that line.
     void LineSettled() { log_.SetErrFd(tools::ErrorsReachCaller(line_) ? -1 : STDERR_FILENO); }
     int Fail(int code, const std::string& message) {
-        log_.Write(tools::LogLevel::Error, message);
+        log_.Write(base::LogLevel::Error, message);
         tools::TellCallerUnavailable(line_);
         return code;
     }
@@ -78,7 +78,7 @@ class Launch {
 #endif
 
     const tools::LaunchOptions& options_;
-    tools::SysopLog log_;
+    base::SysopLog log_;
     tools::CallerLine line_;
     bool handedSocket_ = false;  // DOOR32.SYS's telnet line, handed down by the board
 };
@@ -107,7 +107,7 @@ int Launch::Run() {
         if (board < 0) {
             // No line to the caller: the board shows its own end of the call.
             LineSettled();
-            log_.Write(tools::LogLevel::Error, error);
+            log_.Write(base::LogLevel::Error, error);
             return CannotStart;
         }
         line_ = tools::CallerLine{board, board};
@@ -128,7 +128,7 @@ int Launch::Run() {
             LineSettled();
         } else {
             // A board that could not hand its socket down leaves the caller on stdio.
-            log_.Write(tools::LogLevel::Notice,
+            log_.Write(base::LogLevel::Notice,
                        "comm handle " + std::to_string(call.commHandle) +
                            " of the drop file is not open here; the caller stays on standard "
                            "input/output");
@@ -139,7 +139,7 @@ int Launch::Run() {
     if (!fs::is_directory(options_.doorDir, status)) {
         return Fail(BadCall, "door directory " + options_.doorDir.string() + " not found");
     }
-    const fs::path door = options_.doorBinary.empty() ? tools::BesideThisProgram("mervano")
+    const fs::path door = options_.doorBinary.empty() ? base::BesideThisProgram("mervano")
                                                       : fs::absolute(options_.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         return Fail(CannotStart, "door program " + door.string() + ": " + std::strerror(errno));
@@ -163,7 +163,7 @@ int Launch::Run() {
 #if MERVANO_LAUNCH_TELNET
         return RunTelnet(*node, door);
 #else
-        log_.Write(tools::LogLevel::Warning,
+        log_.Write(base::LogLevel::Warning,
                    "this mervano-launch was built without its telnet layer (MERVANO_TELNETD): the "
                    "caller's telnet stream reaches the door as it is; rebuild with libtelnet, "
                    "or give --raw where the board strips telnet itself");
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
     const tools::ParsedCommand command =
         tools::ParseLaunchOptions({argv + 1, argv + argc}, options);
     if (command.action == tools::CommandAction::Error) {
-        tools::SysopLog log("mervano-launch", STDERR_FILENO, options.syslogSocket);
+        base::SysopLog log("mervano-launch", STDERR_FILENO, options.syslogSocket);
         if (tools::ErrorsReachCaller(tools::CallerLine{})) log.SetErrFd(-1);
-        log.Write(tools::LogLevel::Error, command.text);
+        log.Write(base::LogLevel::Error, command.text);
         if (log.ErrFd() >= 0) std::cerr << command.usage << std::endl;
         tools::TellCallerUnavailable(tools::CallerLine{});
         return BadCall;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "tools/common/event_loop.h"
+#include "tools/common/events/loop.h"
 
 namespace tools {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <csignal>
 
-#include "tools/common/door_process.h"
-#include "tools/common/telnet_filter.h"
+#include "tools/common/nodes/door_process.h"
+#include "tools/common/telnet/filter.h"
 #include "tools/launcher/caller_line.h"
 
 namespace tools {

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "tools/common/escaped_text.h"
+#include "base/escaped_text.h"
 
 namespace tools {
 namespace {
@@ -46,7 +46,7 @@ class Descriptor {
 };
 
 std::string Shown(const fs::path& path) {
-    return Escaped(path.string());
+    return base::Escaped(path.string());
 }
 
 std::string Why() {

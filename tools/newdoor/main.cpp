@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string>
 
-#include "tools/common/command_line.h"
-#include "tools/common/escaped_text.h"
-#include "tools/common/program_path.h"
+#include "base/escaped_text.h"
+#include "base/program_path.h"
+#include "tools/common/options/command_line.h"
 #include "tools/newdoor/door_copy.h"
 
 namespace {
@@ -22,7 +22,7 @@ int Fail(int code, const std::string& message) {
 
 // A path as the sysop can paste it into a shell.
 std::string Quoted(const fs::path& path) {
-    std::string text = tools::Escaped(path.string());
+    std::string text = base::Escaped(path.string());
     if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                "0123456789_./+-:@%") == std::string::npos) {
         return text;
@@ -57,12 +57,12 @@ std::string NextSteps(const fs::path& door, const fs::path& sample, int files) {
 
 int main(int argc, char** argv) {
     const fs::path installed =
-        tools::BesideThisProgram(MERVANO_SAMPLE_FROM_BINDIR).lexically_normal();
+        base::BesideThisProgram(MERVANO_SAMPLE_FROM_BINDIR).lexically_normal();
     fs::path sample;
     tools::CommandLine line("mervano-newdoor", "<door-directory>",
                             "Makes a new door directory from the sample that comes with the door.");
     line.Value("sample", "DIR",
-               "copy this directory (default: " + tools::Escaped(installed.string()) + ")",
+               "copy this directory (default: " + base::Escaped(installed.string()) + ")",
                [&](const std::string& value) {
                    if (value.empty()) return std::string("--sample needs a directory");
                    sample = value;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (sample.empty()) {
         sample = installed;
         if (!fs::is_directory(sample, status)) {
-            return Fail(Refused, "the sample door directory " + tools::Escaped(sample.string()) +
+            return Fail(Refused, "the sample door directory " + base::Escaped(sample.string()) +
                                      " is missing; reinstall the door, or give one with "
                                      "--sample DIR");
         }
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& skipped : made.skipped) {
         std::cerr << "mervano-newdoor: not copied, neither a file nor a directory: "
-                  << tools::Escaped(skipped.string()) << "\n";
+                  << base::Escaped(skipped.string()) << "\n";
     }
     const fs::path door = fs::absolute(target, status).lexically_normal();
     std::cout << NextSteps(status ? target : door, fs::absolute(sample, status), made.files)

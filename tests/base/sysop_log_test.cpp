@@ -1,0 +1,91 @@
+// What reaches a log or a terminal: escaped text, and the sysop's line in the system log and
+// on standard error.
+#include "base/sysop_log.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "base/escaped_text.h"
+#include "support/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Jane Doe, node 3", "Jane Doe, node 3"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"del\x7f", "del\\x7f"},
+        // C1 controls, raw (a CSI) and UTF-8 encoded (NEL).
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"a\xc2\x85z", "a\\xc2\\x85z"},
+        // Printable UTF-8 stays.
+        {"M\xc3\xbcller \xe2\x94\x80 \xf0\x9f\x98\x80",
+         "M\xc3\xbcller \xe2\x94\x80 \xf0\x9f\x98\x80"},
+        // Code page 437 bytes are not UTF-8.
+        {"M\x81ller", "M\\x81ller"},
+        // Overlong, surrogate, past U+10FFFF, cut short.
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"end\xe2\x94", "end\\xe2\\x94"},
+        // The escape itself stays unambiguous.
+        {"C:\\DOORS", "C:\\\\DOORS"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(base::Escaped(raw), shown) << raw;
+    }
+    EXPECT_EQ(base::EscapedCut(std::string(50, 'x'), 10), "xxxxxxx...");
+    EXPECT_EQ(base::EscapedCut("ab\xc3\xbc\xc3\xbc", 5), "ab...");
+    EXPECT_EQ(base::EscapedCut("short", 10), "short");
+}
+
+TEST(ToolsSysopLog, OneEscapedLineInTheSystemLogAndOnStandardError) {
+    TempDir dir;
+    LogSocket log(dir.Path() / "log");
+    ASSERT_TRUE(log.Bound());
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const base::SysopLog sysop("mervano-test", err[1], (dir.Path() / "log").string());
+
+    sysop.Write(base::LogLevel::Error, "DOOR.SYS names \x1b[2Jnobody");
+
+    const std::string record = log.Next();
+    // Facility user (1), severity error (3); the header journald and rsyslog read.
+    EXPECT_EQ(record.rfind("<11>", 0), 0u) << record;
+    const std::string tail =
+        " mervano-test[" + std::to_string(getpid()) + "]: DOOR.SYS names \\x1b[2Jnobody";
+    EXPECT_TRUE(record.ends_with(tail)) << record;
+    close(err[1]);
+    char buffer[256];
+    const ssize_t n = read(err[0], buffer, sizeof buffer);
+    close(err[0]);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+              "mervano-test: DOOR.SYS names \\x1b[2Jnobody\n");
+
+    sysop.Write(base::LogLevel::Warning, std::string(5000, 'y'));
+    const std::string longRecord = log.Next();
+    EXPECT_EQ(longRecord.rfind("<12>", 0), 0u);
+    EXPECT_TRUE(longRecord.ends_with(std::string(base::SysopLog::LineLimit - 3, 'y') + "..."));
+}
+
+TEST(ToolsSysopLog, SameOpenFileTellsTheCallersLine) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int copy = dup(pair[0]);
+    EXPECT_TRUE(base::SameOpenFile(pair[0], copy));
+    EXPECT_FALSE(base::SameOpenFile(pair[0], pair[1]));
+    EXPECT_FALSE(base::SameOpenFile(pair[0], 999));
+    close(copy);
+    close(pair[0]);
+    close(pair[1]);
+}
+
+}  // namespace
+}  // namespace toolstest

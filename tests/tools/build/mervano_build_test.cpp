@@ -1,0 +1,320 @@
+// mervano-build: a door directory from a table, re-made with only what changed, kept away
+// from files it did not make; tables it refuses; the sample directory is what it makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "support/e2e_door.h"
+#include "support/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Build = MERVANO_BUILD_PATH;
+const std::string Check = MERVANO_CHECK_PATH;
+
+const std::string Header = "name,category,address,phone,hours,description,line,line\n";
+const std::string Acme =
+    "Acme Widgets,Shops,12 Main Street,555-0100,Open 9 to 5,Widgets & Gadgets,"
+    "[green] Ten percent off,\n";
+const std::string Bolt = "Bolt Hardware,Shops,3 Mill Lane,555-0101,,Tools and paint,,\n";
+const std::string Cedar =
+    "Cedar Caf\xC3\xA9,Food,1 Quay,555-0102,\"Open 7am, daily\",Coffee & Soup,"
+    "\"Soup of the day\nfrom noon\",[red] Closed Mondays\n";
+const std::string Table = Header + Acme + Bolt + Cedar;
+
+// The table is written beside `dir`, as "<dir>.csv": `dir` must lie inside a temporary
+// directory of the test's, so that the table goes when it goes.
+RunResult BuildFrom(const fs::path& dir, const std::string& table,
+                    std::vector<std::string> options = {}) {
+    const fs::path source = dir.parent_path() / (dir.filename().string() + ".csv");
+    WriteFile(source, table);
+    std::vector<std::string> args = {Build};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(source.string());
+    args.push_back(dir.string());
+    return RunTool(args);
+}
+
+// An address and a phone on one listing line, the phone in its column.
+std::string Where(std::string address, const std::string& phone) {
+    address.resize(35, ' ');
+    return address + "Phone " + phone;
+}
+
+struct Stamp {
+    ino_t inode = 0;
+    std::string content;
+};
+
+std::map<std::string, Stamp> Stamps(const fs::path& dir) {
+    std::map<std::string, Stamp> stamps;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        stamps[entry.path().filename().string()] = {st.st_ino, ReadFile(entry.path())};
+    }
+    return stamps;
+}
+
+TEST(ToolsBuild, MakesADirectoryThatChecksCleanAndRemakesOnlyWhatChanged) {
+    TempDir work;
+    const fs::path dir = work.Path() / "door";
+    const RunResult first = BuildFrom(dir, Table);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"),
+              "3\r\n2\r\nACMEWIDGETS\r\nBOLTHARDWARE\r\nCEDARCAF\r\n");
+    EXPECT_EQ(ReadFile(dir / "MERVANO.CCC"),
+              "CEDARCAF       YCEDAR CAF\x82\r\n"
+              "CEDARCAF       CCoffee & Soup\r\n"
+              "CEDARCAF       W" +
+                  Where("1 Quay", "555-0102") +
+                  "\r\n"
+                  "CEDARCAF       WOpen 7am, daily\r\n"
+                  "CEDARCAF       *\r\n"
+                  "CEDARCAF        Soup of the day\r\n"
+                  "CEDARCAF        from noon\r\n"
+                  "CEDARCAF       RClosed Mondays\r\n"
+                  "CEDARCAF       !\r\n");
+    const RunResult check = RunTool({Check, dir.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+
+    const auto before = Stamps(dir);
+    const RunResult again = BuildFrom(dir, Table);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "3 listings: 0 file(s) written, 0 removed, 8 unchanged\n");
+    EXPECT_EQ(Stamps(dir).at("MERVANO.CNF").inode, before.at("MERVANO.CNF").inode);
+
+    // One row edited: its listing file alone is written again (and the manifest with it).
+    std::string edited = Bolt;
+    edited.replace(edited.find("3 Mill Lane"), 11, "5 Mill Lane");
+    const RunResult third = BuildFrom(dir, Header + Acme + edited + Cedar);
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(third.out,
+              "wrote MERVANO.BBB\n3 listings: 1 file(s) written, 0 removed, 7 unchanged\n");
+    const auto after = Stamps(dir);
+    for (const auto& [name, stamp] : before) {
+        const bool touched = name == "MERVANO.BBB" || name == "mervano-build.manifest";
+        EXPECT_EQ(after.at(name).content != stamp.content, touched) << name;
+        if (!touched) {
+            EXPECT_EQ(after.at(name).inode, stamp.inode) << name;
+        }
+    }
+
+    // A row taken out: its listing file and its page go.
+    const RunResult fourth = BuildFrom(dir, Header + Acme + edited);
+    EXPECT_EQ(fourth.exitCode, 0) << fourth.err;
+    EXPECT_FALSE(fs::exists(dir / "MERVANO.CCC"));
+    EXPECT_FALSE(fs::exists(dir / "MENU2.ANS"));
+    EXPECT_EQ(RunTool({Check, dir.string()}).exitCode, 0);
+}
+
+TEST(ToolsBuild, LeavesFilesItDidNotMakeUnlessForced) {
+    TempDir work;
+    const fs::path dir = work.Path() / "door";
+    fs::create_directory(dir);
+    WriteFile(dir / "MERVANO.AAA", "the sysop's own\r\n");
+    RunResult run = BuildFrom(dir, Table);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("MERVANO.AAA: this tool did not make it"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "MERVANO.CNF"))
+        << "nothing is written while a file is in the way";
+    EXPECT_EQ(ReadFile(dir / "MERVANO.AAA"), "the sysop's own\r\n");
+
+    run = BuildFrom(dir, Table, {"--force"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(dir / "MERVANO.AAA"), "the sysop's own\r\n");
+
+    // Changed by hand since it was made: left alone again.
+    WriteFile(dir / "MERVANO.BBB", "edited\r\n");
+    run = BuildFrom(dir, Header + Acme + Bolt);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("MERVANO.BBB: changed since this tool made it"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(dir / "MERVANO.CCC")) << "nothing is removed either";
+}
+
+TEST(ToolsBuild, NeverWritesThroughALink) {
+    TempDir work;
+    const fs::path dir = work.Path() / "door";
+    fs::create_directory(dir);
+    WriteFile(work.Path() / "elsewhere", "not the door's\n");
+    fs::create_symlink(work.Path() / "elsewhere", dir / "MERVANO.BBB");
+    fs::create_symlink(work.Path() / "elsewhere", dir / "mervano-build.manifest");
+    RunResult run = BuildFrom(dir, Table);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("mervano-build.manifest: not a file this tool wrote"), std::string::npos)
+        << run.err;
+    fs::remove(dir / "mervano-build.manifest");
+    run = BuildFrom(dir, Table);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("MERVANO.BBB: a link this tool did not make"), std::string::npos)
+        << run.err;
+
+    run = BuildFrom(dir, Table, {"--force"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "MERVANO.BBB")) << "the link itself is replaced";
+    EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
+
+    // A manifest that is a link stands in the way like any file: forced, it is made anew.
+    fs::remove(dir / "mervano-build.manifest");
+    fs::create_symlink(work.Path() / "elsewhere", dir / "mervano-build.manifest");
+    run = BuildFrom(dir, Table, {"--force"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "mervano-build.manifest"));
+    EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
+}
+
+// A run killed while writing leaves its temporary file behind; a later run given the same
+// process id goes on, removing it (a link of that name too, never what it points at).
+TEST(ToolsBuild, ATemporaryLeftByAKilledRunWithItsProcessIdIsNoHindrance) {
+    for (const std::string left : {"a file", "a link"}) {
+        SCOPED_TRACE(left);
+        TempDir work;
+        const fs::path dir = work.Path() / "door";
+        fs::create_directory(dir);
+        WriteFile(work.Path() / "elsewhere", "not the door's\n");
+        WriteFile(work.Path() / "door.csv", Table);
+        // The shell's process id is the tool's: exec keeps it.
+        const std::string make = left == "a file" ? "echo half >" : "ln -s ../elsewhere";
+        WriteScript(work.Path() / "killed-before",
+                    make + " '" + dir.string() + "'/.mervano-build.$$.tmp && exec '" + Build +
+                        "' '" + (work.Path() / "door.csv").string() + "' '" + dir.string() + "'\n");
+        const RunResult run = RunTool({(work.Path() / "killed-before").string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(RunTool({Check, dir.string()}).exitCode, 0);
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".mervano-build."), std::string::npos)
+                << entry.path();
+        EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
+    }
+}
+
+// A table that never ends (a device, a FIFO) is refused, not read on without end.
+TEST(ToolsBuild, RefusesATableThatNeverEnds) {
+    TempDir work;
+    const RunResult run =
+        RunTool({Build, "/dev/zero", (work.Path() / "door").string()}, -1, std::chrono::seconds(5));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("/dev/zero: larger than 8 MB"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(work.Path() / "door"));
+}
+
+TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
+    std::string many = Header;
+    for (int i = 1; i <= 300; ++i)
+        many += "Shop " + std::to_string(i) + ",Shops,1 Main St,555-0100,,Goods,,\n";
+    struct Case {
+        const char* fault;
+        std::string table;
+        std::string message;  // a line of the errors, after the table's name
+    };
+    const Case cases[] = {
+        {"unbalanced quotes", Header + Acme + "Bolt Hardware,Shops,\"3 Mill Lane,555-0101,,x,,\n",
+         ":3: row 3: column address: the quote that opens this text is never closed"},
+        {"a quote inside a text", Header + "Bolt 5\" Nails,Shops,3 Mill Lane,555,,x,,\n",
+         ":2: row 2: column name: a quote inside a text that does not begin with one"},
+        {"a column missing from the header",
+         "name,category,address,hours,description\nAcme,Shops,1 Main,9 to 5,Widgets\n",
+         ":1: row 1: the header has no \"phone\" column"},
+        {"a row that stops short", Header + Acme + "Bolt Hardware,Shops,3 Mill Lane\n",
+         ":3: row 3: has 3 fields: it ends before the \"phone\" column"},
+        {"a row with a comma too many", Header + Acme + "Bolt, Hardware,Shops,3,5,,x,,,\n",
+         ":3: row 3: has 10 fields, and the header 8 columns"},
+        {"more businesses than the door holds", many,
+         ":257: row 257: the door holds 255 listings, and the table has 300"},
+        {"names that meet when cut to 14",
+         Header +
+             "Harbor Light Bakery North,Food,1,2,,x,,\nHarbor Light Bakery South,Food,1,2,,x,,\n",
+         ":3: row 3: the listing name HARBORLIGHTBAK (its name cut to 14 characters) is row 2's "
+         "HARBORLIGHTBAK as well"},
+        {"a character outside code page 437", Header + "Euro \xE2\x82\xAC Shop,Shops,1,2,,x,,\n",
+         ":2: row 2: column name: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"},
+        {"a table not in UTF-8", Header + "Caf\xE9,Food,1,2,,x,,\n",
+         ":2: row 2: column name: the byte E9h is not UTF-8"},
+        {"a tag that is none", Header + "Acme,Shops,1,2,,x,[grene] Sale,\n",
+         ":2: row 2: column line: a line begins with \"[grene]\", which is no tag"},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        const fs::path dir = work.Path() / "door";
+        const RunResult run = BuildFrom(dir, c.table);
+        EXPECT_EQ(run.exitCode, 1) << c.fault;
+        EXPECT_NE(run.err.find("door.csv" + c.message), std::string::npos)
+            << c.fault << ": expected\n  " << c.message << "\ngot\n"
+            << run.err;
+        EXPECT_FALSE(fs::exists(dir)) << c.fault << ": nothing is written";
+    }
+}
+
+// The sample directory is exactly what the builder makes of its table.
+TEST(ToolsBuild, TheSampleDirectoryIsWhatItsTableMakes) {
+    const fs::path examples = MERVANO_EXAMPLES_DIR;
+    TempDir work;
+    const fs::path dir = work.Path() / "sample";
+    const RunResult run =
+        RunTool({Build, "--town", "Mervano", (examples / "registry.csv").string(), dir.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(ReadFile(examples / name), ReadFile(entry.path()))
+            << "examples/" << name << " has drifted from examples/registry.csv: run "
+            << "mervano-build --town Mervano examples/registry.csv examples";
+    }
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        const std::string name = entry.path().filename().string();
+        const bool made = name.rfind("MENU", 0) == 0 || name.rfind("MERVANO.", 0) == 0;
+        if (made) {
+            EXPECT_TRUE(fs::exists(dir / name)) << "examples/" << name << " is made by nothing";
+        }
+    }
+}
+
+// The real door, through pipes, shows every business of a built directory.
+TEST(ToolsBuild, TheDoorShowsEachBusinessOfABuiltDirectory) {
+    e2e::DoorDirectory dir("door");
+    const RunResult run = BuildFrom(dir.Path(), Table);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    dir.Write("DOOR.SYS", e2e::DosText({"Ray", "1", "38400", "30", "M", "1"}));
+    e2e::DoorProcess door(dir, e2e::DoorProcess::Wiring::Pipes);
+    ASSERT_TRUE(door.WaitFor(e2e::IntroPrompt)) << door.Output();
+    const std::string firstPrompt = "(Q)uit Select Listing Number or Press ENTER to continue -> ";
+    const std::string lastPrompt = "Select Listing Number or Press ENTER to exit -> ";
+    const std::string listingEnd = "Press ENTER To Continue - >";
+    struct Visit {
+        bool nextPage;  // Enter first, to the next menu page
+        std::string number, prompt, heading, address;
+    };
+    const Visit visits[] = {
+        {false, "1", firstPrompt, "ACME WIDGETS", Where("12 Main Street", "555-0100")},
+        {false, "2", firstPrompt, "BOLT HARDWARE", Where("3 Mill Lane", "555-0101")},
+        {true, "3", lastPrompt, "CEDAR CAF\x82", Where("1 Quay", "555-0102")},
+    };
+    door.Send("\r");
+    for (const Visit& v : visits) {
+        std::size_t from = door.Output().size();
+        if (v.nextPage) {
+            ASSERT_TRUE(door.WaitFor(firstPrompt, from)) << door.Output().substr(from);
+            from = door.Output().size();
+            door.Send("\r");
+        }
+        ASSERT_TRUE(door.WaitFor(v.prompt, from)) << door.Output().substr(from);
+        from = door.Output().size();
+        door.Send(v.number + "\r");
+        ASSERT_TRUE(door.WaitFor(listingEnd, from)) << door.Output().substr(from);
+        const std::string shown = door.Output().substr(from);
+        EXPECT_NE(shown.find(v.heading + "\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(v.address + "\r\n"), std::string::npos) << shown;
+        door.Send("\r");
+    }
+    ASSERT_TRUE(door.WaitFor(lastPrompt, door.Output().size()));
+    door.Send("\r");
+    EXPECT_TRUE(e2e::CleanExit(door.Finish()));
+}
+
+}  // namespace
+}  // namespace toolstest

@@ -1,0 +1,607 @@
+// The caller gateway end to end: the built mervano-telnetd on loopback, real sockets, callers
+// as terminal programs are (tests/support/telnet_client.h), stand-in doors and the door itself.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "base/cp437.h"
+#include "support/telnet_client.h"
+#include "support/terminal_view.h"
+#include "support/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
+
+// Connections waiting in the kernel's queue for the listening socket on 127.0.0.1:`port` (a
+// listening socket's rx_queue in /proc/net/tcp); -1 when there is no such socket.
+long WaitingToBeAccepted(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        // The address as it lies in memory, the port as a number, both in hex.
+        const std::size_t colon = local.find(':');
+        constexpr const char* listening = "0A";
+        if (state != listening || colon == std::string::npos ||
+            std::stoul(local.substr(0, colon), nullptr, 16) != htonl(INADDR_LOOPBACK) ||
+            std::stoul(local.substr(colon + 1), nullptr, 16) != port) {
+            continue;
+        }
+        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+class ToolsTelnetd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(door_);
+        WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+        // A door that shows its drop file, then echoes what it is sent.
+        WriteScript(showDrop_, "cat DOOR.SYS\nexec cat\n");
+    }
+
+    void StartServer(const std::vector<std::string>& options, const std::string& doorBinary = {},
+                     const fs::path& doorDir = {}) {
+        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
+                                         "--port",
+                                         "0",
+                                         "--node-dir",
+                                         nodes_.string(),
+                                         "--door-binary",
+                                         doorBinary.empty() ? showDrop_.string() : doorBinary};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(doorDir.empty() ? door_.string() : doorDir.string());
+        server_ = std::make_unique<Child>(args);
+        const std::string line = WaitLog("listening on ", 5s);
+        const std::string marker = " port ";
+        ASSERT_NE(line.find(marker), std::string::npos) << line;
+        port_ =
+            static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(marker) + marker.size())));
+    }
+
+    // The next log line holding `text` (earlier lines are kept in `log`).
+    std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
+        return WaitErrLine(*server_, text, limit, log_);
+    }
+
+    // A line holding `text` was logged already or comes within a few seconds.
+    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
+
+    // A caller in the door: connected, past the name prompt when there is one, its drop file
+    // shown by the stand-in door.
+    std::unique_ptr<TelnetClient> CallIn(const char* source = nullptr, const std::string& name = {},
+                                         std::string terminal = {}) {
+        auto client = std::make_unique<TelnetClient>(std::move(terminal));
+        EXPECT_TRUE(client->Connect(port_, "127.0.0.1", source));
+        if (!name.empty()) {
+            EXPECT_TRUE(client->WaitFor("Your name: ", 5s)) << client->data;
+            client->Type(name + "\r\n");
+        }
+        EXPECT_TRUE(client->WaitFor("\r\n38400\r\n60\r\n", 8s)) << client->data;
+        return client;
+    }
+
+    TempDir dir_;
+    fs::path door_ = dir_.Path() / "door";
+    fs::path nodes_ = dir_.Path() / "nodes";
+    fs::path showDrop_ = dir_.Path() / "show-drop";
+    std::unique_ptr<Child> server_;
+    std::uint16_t port_ = 0;
+    std::vector<std::string> log_;
+};
+
+// Quick settings: nothing to detect, so the prompt or the door comes at once.
+const std::vector<std::string> Plain = {"--ansi", "no", "--charset", "cp437"};
+
+std::vector<std::string> With(std::vector<std::string> options,
+                              const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+TEST_F(ToolsTelnetd, SeveralCallersAtOnceEachWithTheirOwnNameAndNode) {
+    StartServer(With(Plain, {"--ask-name", "--nodes", "3", "--per-address", "3"}));
+    const std::vector<std::string> names = {"Ann Archer", "Bob", "Cy Young"};
+    std::vector<std::unique_ptr<TelnetClient>> callers;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        callers.push_back(std::make_unique<TelnetClient>());
+        ASSERT_TRUE(callers.back()->Connect(port_));
+    }
+    // All three are at the prompt before any answers.
+    for (auto& caller : callers) ASSERT_TRUE(caller->WaitFor("Your name: ", 5s)) << caller->data;
+    std::set<std::string> nodesSeen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TelnetClient& caller = *callers[i];
+        caller.Type(names[i] + "\r\n");
+        const std::string drop =
+            "Your name: " + names[i] + "\r\n" + names[i] + "\r\n1\r\n38400\r\n60\r\nM\r\n";
+        ASSERT_TRUE(caller.WaitFor(drop, 5s)) << caller.data;
+        const std::size_t at = caller.data.find(drop) + drop.size();
+        const auto deadline = Clock::now() + 5s;
+        while (caller.data.find("\r\n", at) == std::string::npos && Clock::now() < deadline) {
+            caller.ReadFor(50ms);
+        }
+        nodesSeen.insert(caller.data.substr(at, caller.data.find("\r\n", at) - at));
+    }
+    EXPECT_EQ(nodesSeen, (std::set<std::string>{"1", "2", "3"}));
+    // Each door hears its own caller.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        callers[i]->Type("ping " + names[i] + "\r\n");
+        EXPECT_TRUE(callers[i]->WaitFor("ping " + names[i] + "\r", 5s)) << callers[i]->data;
+    }
+    for (auto& caller : callers) caller->HangUp();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string end = WaitLog("end node=", 5s);
+        EXPECT_NE(end.find("how=hang-up"), std::string::npos) << end;
+        EXPECT_NE(end.find(" peer=127.0.0.1:"), std::string::npos) << end;
+        EXPECT_NE(end.find(" in="), std::string::npos) << end;
+        EXPECT_NE(end.find(" duration="), std::string::npos) << end;
+    }
+    for (const std::string& name : names) {
+        const bool logged = std::any_of(log_.begin(), log_.end(), [&](const std::string& line) {
+            return line.find("end node=") != std::string::npos &&
+                   line.find("name=\"" + name + "\"") != std::string::npos;
+        });
+        EXPECT_TRUE(logged) << name;
+    }
+}
+
+TEST_F(ToolsTelnetd, BusyLineWhenNodesOrTheAddressAreFull) {
+    StartServer(With(Plain, {"--nodes", "2", "--per-address", "1"}));
+    auto first = CallIn("127.0.0.1");
+    TelnetClient sameAddress;
+    ASSERT_TRUE(sameAddress.Connect(port_, "127.0.0.1", "127.0.0.1"));
+    EXPECT_TRUE(sameAddress.WaitClosed(5s));
+    EXPECT_EQ(sameAddress.data, BusyLine);
+    EXPECT_NE(WaitLog("limit peer=127.0.0.1:", 5s), "");
+
+    auto second = CallIn("127.0.0.2");
+    TelnetClient third;
+    ASSERT_TRUE(third.Connect(port_, "127.0.0.1", "127.0.0.3"));
+    EXPECT_TRUE(third.WaitClosed(5s));
+    EXPECT_EQ(third.data, BusyLine);
+    EXPECT_NE(WaitLog("refused peer=127.0.0.3:", 5s), "");
+
+    // A node freed is a node for the next caller.
+    first->HangUp();
+    EXPECT_NE(WaitLog("end node=1", 5s), "");
+    auto again = CallIn("127.0.0.3");
+    EXPECT_NE(again->data.find("\r\n1\r\n"), std::string::npos) << again->data;
+}
+
+TEST_F(ToolsTelnetd, AnIpv6AddressIsListenedOn) {
+    const int probe = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool v6 =
+        probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    if (probe >= 0) close(probe);
+    if (!v6) GTEST_SKIP() << "no IPv6 loopback here";
+    StartServer(With(Plain, {"--listen", "[::1]"}));
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port_, "::1"));
+    EXPECT_TRUE(client.WaitFor("Guest\r\n1\r\n", 5s)) << client.data;
+    EXPECT_NE(WaitLog("call node=1 peer=[::1]:", 5s), "");
+}
+
+TEST_F(ToolsTelnetd, TerminalTypeDecidesBetweenUtf8AndCp437) {
+    const fs::path examples = MERVANO_EXAMPLES_DIR;
+    ASSERT_TRUE(fs::exists(examples / "MERVANO.CNF"));
+    StartServer({"--ansi", "yes", "--nodes", "2", "--per-address", "2"}, MERVANO_DOOR_PATH,
+                examples);
+    TelnetClient xterm("xterm-256color", 80, 25);
+    TelnetClient bbs("ansi-bbs");
+    ASSERT_TRUE(xterm.Connect(port_));
+    ASSERT_TRUE(bbs.Connect(port_));
+    const std::string banner = "Mervano Registry Version 2.0";
+    ASSERT_TRUE(xterm.WaitFor(banner, 10s)) << xterm.data;
+    ASSERT_TRUE(bbs.WaitFor(banner, 10s)) << bbs.data;
+    xterm.ReadFor(500ms);
+    bbs.ReadFor(500ms);
+
+    // The same banner box: as UTF-8 for the one, as code page 437 bytes for the other.
+    EXPECT_NE(xterm.data.find("\xE2\x95\x90\xE2\x95\x90"), std::string::npos);  // U+2550 twice
+    EXPECT_EQ(xterm.data.find('\xCD'), std::string::npos);
+    EXPECT_NE(bbs.data.find("\xCD\xCD"), std::string::npos);
+    EXPECT_EQ(bbs.data.find("\xE2\x95"), std::string::npos);
+
+    // Both terminals show the same screen: xterm reads UTF-8, a BBS terminal draws code
+    // page 437 itself (here: the same table turned into what it draws).
+    e2e::TerminalView utf8Screen(25, 80);
+    utf8Screen.Feed(xterm.data);
+    std::string drawn;
+    for (const char c : bbs.data) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            drawn.push_back(c);
+        } else {
+            base::AppendCp437AsUtf8(drawn, byte);
+        }
+    }
+    e2e::TerminalView cp437Screen(25, 80);
+    cp437Screen.Feed(drawn);
+    const std::string screen = utf8Screen.AllRows();
+    EXPECT_NE(screen.find(banner), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << screen;
+    EXPECT_EQ(screen, cp437Screen.AllRows());
+
+    EXPECT_TRUE(Logged("term=xterm-256color size=80x25 charset=utf8 ansi=yes"));
+    EXPECT_TRUE(Logged("term=ansi-bbs charset=cp437 ansi=yes"));
+}
+
+TEST_F(ToolsTelnetd, NetcatsBareLineFeedIsEnter) {
+    StartServer(With(Plain, {"--ask-name"}));
+    TelnetClient netcat;
+    netcat.answers = false;
+    ASSERT_TRUE(netcat.Connect(port_));
+    ASSERT_TRUE(netcat.WaitFor("Your name: ", 5s));
+    netcat.SendRaw("Zed\n");
+    ASSERT_TRUE(netcat.WaitFor("Zed\r\n1\r\n38400\r\n60\r\nM\r\n", 5s)) << netcat.data;
+    netcat.SendRaw(std::string("a\nb\r\nc\r\0d\n", 10));
+    EXPECT_TRUE(netcat.WaitFor("a\rb\rc\rd\r", 5s)) << netcat.data;
+}
+
+TEST_F(ToolsTelnetd, AnsiIsDetectedByTheCursorPositionReport) {
+    StartServer({"--ansi", "detect", "--charset", "cp437"});
+    for (const bool answers : {true, false}) {
+        TelnetClient client;
+        ASSERT_TRUE(client.Connect(port_));
+        ASSERT_TRUE(client.WaitFor("\x1b[6n", 5s)) << client.data;
+        if (answers) client.SendRaw("\x1b[12;40R");
+        ASSERT_TRUE(client.WaitFor("\r\n38400\r\n60\r\n", 5s)) << client.data;
+        client.ReadFor(200ms);
+        EXPECT_NE(client.data.find(answers ? "\r\n60\r\nGR\r\n" : "\r\n60\r\nM\r\n"),
+                  std::string::npos)
+            << client.data;
+        client.HangUp();
+        EXPECT_NE(WaitLog("end node=", 5s), "");
+    }
+}
+
+TEST_F(ToolsTelnetd, InetdServesTheConnectionOnStandardInput) {
+    // inetd accepts and starts the gateway with the connection as standard input/output.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(ntohs(address.sin_port)));
+    const int connection = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(connection, 0);
+    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--inetd",       "--node-dir",
+                                     nodes_.string(),      "--door-binary", showDrop_.string()};
+    args.insert(args.end(), Plain.begin(), Plain.end());
+    args.push_back(door_.string());
+    server_ = std::make_unique<Child>(args, std::vector<std::string>{}, connection);
+    close(connection);
+    ASSERT_TRUE(client.WaitFor("Guest\r\n1\r\n38400\r\n60\r\nM\r\n1\r\n", 5s)) << client.data;
+    client.Type("hello\r\n");
+    EXPECT_TRUE(client.WaitFor("hello\r", 5s)) << client.data;
+    client.HangUp();
+    EXPECT_NE(WaitLog("how=hang-up", 5s), "");
+    EXPECT_EQ(server_->Wait(10s), 0);
+}
+
+TEST_F(ToolsTelnetd, SigtermSaysGoodbyeAndEndsEveryDoorThroughItsExit) {
+    const fs::path examples = MERVANO_EXAMPLES_DIR;
+    StartServer({"--ansi", "yes", "--charset", "cp437"}, MERVANO_DOOR_PATH, examples);
+    TelnetClient one;
+    TelnetClient two;
+    for (TelnetClient* client : {&one, &two}) {
+        ASSERT_TRUE(client->Connect(port_));
+        ASSERT_TRUE(client->WaitFor("Mervano Registry Version 2.0", 10s)) << client->data;
+    }
+    kill(server_->Pid(), SIGTERM);
+    for (TelnetClient* client : {&one, &two}) {
+        EXPECT_TRUE(client->WaitClosed(10s));
+        EXPECT_NE(client->data.find(Goodbye), std::string::npos);
+        EXPECT_TRUE(client->data.ends_with(Goodbye));
+    }
+    EXPECT_EQ(server_->Wait(15s), 0);
+    for (int i = 0; i < 2; ++i) {
+        const std::string end = WaitLog("end node=", 1s);
+        // Status 0: the door ended through its own exit, not killed.
+        EXPECT_NE(end.find("how=shutdown door=0"), std::string::npos) << end;
+    }
+}
+
+TEST_F(ToolsTelnetd, AHangUpDropsTheKeysTheDoorHasNotTaken) {
+    // A door busy elsewhere while its caller floods it with keys, then hangs up. The flood
+    // waits in the caller's own socket, behind its FIN: the gateway learns of the hang-up
+    // when the door next writes (the caller's system answers with a reset). What the door
+    // finds on its line afterwards is only what its line holds, not the flood.
+    const fs::path count = dir_.Path() / "count";
+    const fs::path slowDoor = dir_.Path() / "slow-door";
+    WriteScript(slowDoor,
+                "trap '' HUP\ncat DOOR.SYS\nsleep 3\necho awake\nsleep 1\n"
+                "exec wc -c > " +
+                    count.string() + "\n");
+    StartServer(Plain, slowDoor.string());
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port_));
+    ASSERT_TRUE(client.WaitFor("Guest\r\n", 5s));
+    const std::size_t flooded = Flood(client.Socket(), std::string(4096, 'k'), 1500ms);
+    client.HangUp();
+    const std::string end = WaitLog("end node=1", 10s);
+    EXPECT_NE(end.find("how=hang-up door=0"), std::string::npos) << end;
+    const long reached = std::stol(ReadFile(count));
+    EXPECT_GT(reached, 0);
+    EXPECT_LT(reached, 64 * 1024) << "of " << flooded << " flooded; " << end;
+}
+
+TEST_F(ToolsTelnetd, TheDoorHasItsLineAndNothingElseOfTheGateways) {
+    const fs::path listFds = dir_.Path() / "list-fds";
+    WriteScript(listFds, "echo fds: $(ls /proc/self/fd)\nexec cat\n");
+    StartServer(With(Plain, {"--nodes", "3", "--per-address", "3"}), listFds.string());
+    TelnetClient first;
+    TelnetClient second;
+    ASSERT_TRUE(first.Connect(port_));
+    ASSERT_TRUE(first.WaitFor("fds: ", 5s));
+    ASSERT_TRUE(second.Connect(port_));
+    // Standard input/output (the line), standard error, and the one ls opens to list them.
+    EXPECT_TRUE(second.WaitFor("fds: 0 1 2 3\n", 5s)) << second.data;
+}
+
+TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
+    const fs::path logFile = dir_.Path() / "gateway.log";
+    std::vector<std::string> args = {
+        MERVANO_TELNETD_PATH, "--port",           "0",     "--node-dir",     nodes_.string(),
+        "--door-binary",      showDrop_.string(), "--log", logFile.string(), door_.string()};
+    args.insert(args.end() - 1, Plain.begin(), Plain.end());
+    server_ = std::make_unique<Child>(args);
+    const auto deadline = Clock::now() + 5s;
+    while (ReadFile(logFile).find("listening on") == std::string::npos && Clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string first = ReadFile(logFile);
+    ASSERT_NE(first.find(" port "), std::string::npos) << first;
+    port_ = static_cast<std::uint16_t>(std::stoi(first.substr(first.rfind(" port ") + 6)));
+    // Rotated away, then SIGHUP: the next lines go to a new file of the same name.
+    fs::rename(logFile, dir_.Path() / "gateway.log.1");
+    kill(server_->Pid(), SIGHUP);
+    const auto reopenedBy = Clock::now() + 5s;
+    while (ReadFile(logFile).find("log reopened") == std::string::npos &&
+           Clock::now() < reopenedBy) {
+        std::this_thread::sleep_for(20ms);
+    }
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port_));
+    ASSERT_TRUE(client.WaitFor("Guest\r\n", 5s));
+    const auto logged = Clock::now() + 5s;
+    while (ReadFile(logFile).find("call node=1") == std::string::npos && Clock::now() < logged) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string reopened = ReadFile(logFile);
+    EXPECT_NE(reopened.find("log reopened"), std::string::npos) << reopened;
+    EXPECT_NE(reopened.find("call node=1 peer=127.0.0.1:"), std::string::npos) << reopened;
+    EXPECT_EQ(ReadFile(dir_.Path() / "gateway.log.1").find("call node="), std::string::npos);
+}
+
+TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    // The nodes are made by the user the gateway becomes.
+    fs::create_directories(nodes_);
+    fs::permissions(dir_.Path(), fs::perms::all);
+    fs::permissions(nodes_, fs::perms::all);
+    fs::permissions(showDrop_, fs::perms::all);
+    StartServer(With(Plain, {"--user", "nobody"}));
+    EXPECT_NE(ReadFile("/proc/" + std::to_string(server_->Pid()) + "/status").find("Uid:\t65534"),
+              std::string::npos);
+    auto caller = CallIn();
+    EXPECT_NE(caller->data.find("Guest\r\n1\r\n"), std::string::npos) << caller->data;
+}
+
+// Callers as an attacker would be. For each: what it does, what must follow; and in every
+// case another caller is still served and the gateway's memory stays bounded.
+TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
+    std::string negotiation;
+    for (int option = 0; option < 250; ++option) {
+        negotiation += std::string("\xFF\xFD") + static_cast<char>(option);
+    }
+    const std::string subnegotiation =
+        std::string("\xFF\xFA\x18") + std::string(100 * 1024, 'k') + "\xFF\xF0" + "ok\r\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::function<void(TelnetClient&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"IAC DO flood, never reading",
+         {"--stall-limit", "2"},
+         [&](TelnetClient& caller) {
+             Flood(caller.Socket(), negotiation, 6s);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "");
+         }},
+        {"keys, never reading",
+         {"--stall-limit", "2"},
+         [&](TelnetClient& caller) {
+             Flood(caller.Socket(), std::string(4096, 'x'), 6s);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
+         }},
+        {"Enter at the name prompt, never reading",
+         {"--ask-name", "--stall-limit", "2"},
+         [&](TelnetClient& caller) {
+             Flood(caller.Socket(), std::string(4096, '\r'), 6s);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
+         }},
+        {"100 KB subnegotiation",
+         {},
+         [&](TelnetClient& caller) {
+             const std::size_t before = caller.data.size();
+             caller.SendRaw(subnegotiation);
+             EXPECT_TRUE(caller.WaitFor("ok\r", 5s));
+             caller.ReadFor(300ms);
+             EXPECT_EQ(caller.data.substr(before), "ok\r");
+         }},
+        {"slowloris at the name prompt",
+         {"--ask-name", "--login-limit", "2"},
+         [&](TelnetClient& caller) {
+             for (int i = 0; i < 20 && !caller.closed; ++i) {
+                 caller.SendRaw("a");
+                 caller.ReadFor(300ms);
+             }
+             EXPECT_TRUE(caller.closed);
+             EXPECT_NE(WaitLog("how=limit", 5s), "");
+         }},
+        {"connect-and-close storm",
+         {},
+         [&](TelnetClient&) {
+             const int descriptors = OpenDescriptors(server_->Pid());
+             for (int i = 0; i < 300; ++i) {
+                 TelnetClient passer;
+                 ASSERT_TRUE(passer.Connect(port_, "127.0.0.1", "127.0.0.5"));
+             }
+             // The storm is over once the gateway has taken every connection from the
+             // kernel's queue and the calls it admitted have ended: until then the count can
+             // be back where it was between two passers.
+             const auto deadline = Clock::now() + 20s;
+             while (Clock::now() < deadline && (WaitingToBeAccepted(port_) != 0 ||
+                                                OpenDescriptors(server_->Pid()) > descriptors)) {
+                 std::this_thread::sleep_for(20ms);
+             }
+             EXPECT_EQ(WaitingToBeAccepted(port_), 0) << "connections the gateway never took";
+             std::string open;
+             for (const auto& entry :
+                  fs::directory_iterator("/proc/" + std::to_string(server_->Pid()) + "/fd")) {
+                 std::error_code e;
+                 open += fs::read_symlink(entry.path(), e).string() + " ";
+             }
+             EXPECT_EQ(OpenDescriptors(server_->Pid()), descriptors)
+                 << open << " children " << Children(server_->Pid())
+                 << ::testing::PrintToString(log_);
+             // The passers' doors are all gone again: only the attacker's runs.
+             const auto doors = [&] {
+                 std::istringstream list(Children(server_->Pid()));
+                 return std::distance(std::istream_iterator<std::string>(list),
+                                      std::istream_iterator<std::string>());
+             };
+             for (int i = 0; i < 100 && doors() > 1; ++i) std::this_thread::sleep_for(50ms);
+             EXPECT_EQ(doors(), 1);
+         }},
+    };
+    for (const Case& hostile : cases) {
+        SCOPED_TRACE(hostile.what);
+        log_.clear();
+        const bool askName = std::find(hostile.options.begin(), hostile.options.end(),
+                                       "--ask-name") != hostile.options.end();
+        StartServer(With(With(Plain, {"--nodes", "4", "--per-address", "4"}), hostile.options));
+        TelnetClient attacker;
+        // A never-reading caller whose window does not keep growing: it stalls for certain.
+        attacker.receiveBuffer = 4096;
+        ASSERT_TRUE(attacker.Connect(port_, "127.0.0.1", "127.0.0.7"));
+        if (askName) {
+            ASSERT_TRUE(attacker.WaitFor("Your name: ", 5s));
+        } else {
+            ASSERT_TRUE(attacker.WaitFor("\r\n38400\r\n60\r\nM\r\n1\r\n", 5s)) << attacker.data;
+        }
+        hostile.act(attacker);
+        // Another caller is served (calling again, as a person would, while a storm's last
+        // connections still hold the lines).
+        std::unique_ptr<TelnetClient> good;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            good = std::make_unique<TelnetClient>();
+            ASSERT_TRUE(good->Connect(port_, "127.0.0.1", "127.0.0.9"));
+            if (!good->WaitFor(askName ? "Your name: " : "\r\n38400\r\n60\r\n", 5s) &&
+                good->data == BusyLine) {
+                std::this_thread::sleep_for(200ms);
+                continue;
+            }
+            break;
+        }
+        if (askName) good->Type("Good Caller\r\n");
+        ASSERT_TRUE(good->WaitFor("\r\n38400\r\n60\r\n", 5s)) << good->data;
+        good->Type("still here\r\n");
+        EXPECT_TRUE(good->WaitFor("still here\r", 5s));
+        const long peakKb = ProcStatusKb(server_->Pid(), "VmHWM");
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 64 * 1024) << "the gateway's peak memory, kB";
+        good->HangUp();
+        attacker.HangUp();
+        for (int i = 0; i < 100 && !Children(server_->Pid()).empty(); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(Children(server_->Pid()), "") << "doors left running";
+        server_.reset();
+    }
+}
+
+// A caller who reads nothing holds the door back: the gateway stops reading the door's
+// output while the caller's side is full, so the door waits in its writes and the gateway's
+// memory stays small, however much the door has to send.
+TEST_F(ToolsTelnetd, ADoorFloodingACallerWhoDoesNotReadIsHeldBack) {
+    const fs::path flood = dir_.Path() / "flood";
+    WriteScript(flood, "cat DOOR.SYS\nexec dd if=/dev/zero bs=65536 count=8192 2>/dev/null\n");
+    StartServer(With(Plain, {"--stall-limit", "60"}), flood.string());
+    TelnetClient caller;
+    caller.receiveBuffer = 4096;
+    ASSERT_TRUE(caller.Connect(port_, "127.0.0.1"));
+    ASSERT_TRUE(caller.WaitFor("\r\n38400\r\n60\r\n", 5s)) << caller.data;
+    std::this_thread::sleep_for(1500ms);
+    const std::string door = Children(server_->Pid());
+    ASSERT_NE(door, "") << "the door has ended: it was not held back";
+    long written = -1;
+    std::ifstream io("/proc/" + std::to_string(std::stol(door)) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("wchar:", 0) == 0) written = std::stol(line.substr(6));
+    }
+    // The kernel's socket buffers and the gateway's bounded queues, and no more.
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, 8L * 1024 * 1024) << "bytes the door got to write";
+    EXPECT_LT(ProcStatusKb(server_->Pid(), "VmHWM"), 64 * 1024) << "the gateway's peak memory, kB";
+    caller.HangUp();
+}
+
+TEST_F(ToolsTelnetd, AWrongCommandLineSaysWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--nodes", "0", door_.string()}, "--nodes takes 1 to 999"},
+        {{"--ansi", "maybe", door_.string()}, "--ansi takes yes, no or detect"},
+        {{"--listen", "[::1", door_.string()}, "no closing ]"},
+        {{"--log", "x", "--syslog", door_.string()}, "exclude each other"},
+        {{"--bogus", door_.string()}, "unknown option --bogus"},
+        {{"--web", "65536", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "localhost", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "::1:8080", door_.string()}, "--web takes PORT or ADDR:PORT"},
+        {{"--web", "0", "--inetd", door_.string()}, "--web and --inetd exclude each other"},
+        {{"--web-proxy", "proxy.example", door_.string()}, "not a numeric address"},
+        {{"--door-binary", showDrop_.string(), (dir_.Path() / "missing").string()},
+         "door directory"},
+    };
+    for (const auto& [options, message] : cases) {
+        std::vector<std::string> args = {MERVANO_TELNETD_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult result = RunTool(args);
+        EXPECT_EQ(result.exitCode, 2) << message;
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace toolstest

@@ -1,0 +1,215 @@
+#include "tools/console/session.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/clock.h"
+#include "platform/host/console_protocol.h"
+#include "platform/host/io.h"
+#include "platform/host/painter.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal_mode.h"
+#include "platform/screen.h"
+#include "tools/console/door_finder.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int HelloWaitMs = 3000;
+// Messages taken from the door before the terminal is painted again.
+constexpr int MessagesPerRound = 16;
+
+std::string DoorLabel(const host::ConsoleHello& hello) {
+    return hello.node != 0 ? "node " + std::to_string(hello.node)
+                           : "process " + std::to_string(hello.pid);
+}
+
+std::string ByeText(host::ConsoleBye reason, const std::string& door) {
+    switch (reason) {
+        case host::ConsoleBye::DoorEnded:
+            return "The door on " + door + " has ended.";
+        case host::ConsoleBye::TooSlow:
+            return "The door on " + door + " let this console go: it fell behind.";
+        case host::ConsoleBye::TooMany:
+            return "Every console place of the door on " + door + " is taken.";
+        case host::ConsoleBye::NotAllowed:
+            return "The door on " + door + " takes no console from this user.";
+    }
+    return "The door on " + door + " let this console go.";
+}
+
+class Session {
+  public:
+    Session(int socket, int in, int out, const host::ConsoleHello& hello)
+        : socket_(socket), in_(in), out_(out), door_(DoorLabel(hello)) {}
+
+    SessionEnd Run();
+
+  private:
+    void Measure();
+    bool Receive();  // false once the door has let go
+    bool Type();     // false once the sysop detaches
+    bool Paint();    // false once the terminal is gone
+    std::string OwnLine() const;
+
+    int socket_;
+    int in_;
+    int out_;
+    std::string door_;
+    LocalScreen screen_;
+    host::ScreenPainter painter_;
+    bool screenCame_ = false;
+    bool dirty_ = false;
+    bool lineDue_ = true;  // the console's own line must be written (again)
+    int rows_ = LocalScreen::Rows + 1;
+    int columns_ = LocalScreen::Columns;
+    SessionEnd end_;
+    std::vector<std::uint8_t> message_ = std::vector<std::uint8_t>(host::ConsoleScreen::Size + 1);
+};
+
+void Session::Measure() {
+    winsize size{};
+    if (::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 1 && size.ws_col > 0) {
+        rows_ = size.ws_row;
+        columns_ = size.ws_col;
+    }
+    // The last row is the console's own.
+    painter_.Resize(rows_ - 1, columns_);
+    lineDue_ = true;
+    dirty_ = true;
+}
+
+std::string Session::OwnLine() const {
+    std::string text = " Mervano Registry console: " + door_ + "  |  Ctrl-] detaches ";
+    // Short of the last column, so that the terminal never wraps or scrolls.
+    const auto room = static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 1);
+    if (text.size() > room) text.resize(room);
+    // Not saved and restored around (ESC 7, ESC 8): that slot holds where the sysop's shell
+    // left the cursor, for the end. The painter is told instead.
+    return "\x1b[" + std::to_string(rows_) + ";1H\x1b[0;7m" + text + "\x1b[0m\x1b[K";
+}
+
+bool Session::Receive() {
+    for (int i = 0; i < MessagesPerRound; ++i) {
+        const ssize_t n = ::recv(socket_, message_.data(), message_.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            end_ = {1, "The door on " + door_ + " has gone without ending."};
+            return false;
+        }
+        const std::span<const std::uint8_t> got(message_.data(), static_cast<std::size_t>(n));
+        if (host::ConsoleScreen::Give(got, screen_)) {
+            screenCame_ = dirty_ = true;
+        } else if (const auto bye = host::DecodeBye(got)) {
+            end_ = {*bye == host::ConsoleBye::DoorEnded ? 0 : 1, ByeText(*bye, door_)};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Session::Type() {
+    std::uint8_t typed[host::ConsoleKeysLimit];
+    const ssize_t n = ::read(in_, typed, sizeof typed);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) {
+        end_.message = "Detached from " + door_ + ".";
+        return false;
+    }
+    const auto* detach = static_cast<const std::uint8_t*>(
+        std::memchr(typed, DetachKey, static_cast<std::size_t>(n)));
+    const std::size_t keys =
+        detach != nullptr ? static_cast<std::size_t>(detach - typed) : static_cast<std::size_t>(n);
+    if (keys > 0) {
+        std::uint8_t message[1 + host::ConsoleKeysLimit];
+        message[0] = host::ConsoleKeysTag;
+        std::memcpy(message + 1, typed, keys);
+        // A door that takes no keys now loses these, as a full keyboard buffer would.
+        ::send(socket_, message, 1 + keys, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    if (detach != nullptr) {
+        end_.message = "Detached from " + door_ + ".";
+        return false;
+    }
+    return true;
+}
+
+bool Session::Paint() {
+    if (!screenCame_ || !dirty_) return true;
+    std::string bytes = painter_.Paint(screen_);
+    if (lineDue_) {
+        bytes += OwnLine();
+        painter_.Forget();
+        bytes += painter_.Paint(screen_);  // the cursor back where the door has it
+    }
+    lineDue_ = dirty_ = false;
+    if (bytes.empty() ||
+        host::WriteAll(out_, bytes.data(), bytes.size()) == host::WriteResult::Done)
+        return true;
+    end_.message.clear();
+    end_.exitCode = 1;
+    return false;
+}
+
+SessionEnd Session::Run() {
+    host::InstallSignalHandlers();
+    host::MakeRaw(in_);
+    host::MakeRaw(out_);
+    host::SetLeaveFd(out_);
+    const char* enter = host::ScreenPainter::EnterSequence();
+    host::WriteAll(out_, enter, std::strlen(enter));
+    host::SetLeaveSequence(host::ScreenPainter::LeaveSequence());
+    Measure();
+    for (;;) {
+        host::SignalFlags& flags = host::Signals();
+        if (flags.terminate != 0 || flags.hangUp != 0) {
+            end_.message = "Detached from " + door_ + " by a signal.";
+            break;
+        }
+        if (flags.resized != 0) {
+            flags.resized = 0;
+            Measure();
+        }
+        if (!Paint()) break;
+        pollfd fds[2] = {{socket_, POLLIN, 0}, {in_, POLLIN, 0}};
+        // A signal between the look at the flags and the poll waits at most this long.
+        if (::poll(fds, 2, 500) <= 0) continue;
+        if (fds[0].revents != 0 && !Receive()) break;
+        if (fds[1].revents != 0 && !Type()) break;
+    }
+    host::RestoreTerminal();
+    host::RemoveSignalHandlers();
+    return end_;
+}
+
+}  // namespace
+
+SessionEnd AttachConsole(const std::string& path, int inFd, int outFd) {
+    const int socket = ConnectToDoor(path);
+    if (socket < 0) return {1, "cannot attach to " + path + ": " + std::strerror(errno)};
+    std::uint8_t first[64];
+    pollfd pfd{socket, POLLIN, 0};
+    ssize_t n = -1;
+    if (::poll(&pfd, 1, HelloWaitMs) > 0) n = ::recv(socket, first, sizeof first, MSG_DONTWAIT);
+    const std::span<const std::uint8_t> got(first, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto hello = host::DecodeHello(got);
+    if (!hello) {
+        const auto bye = host::DecodeBye(got);
+        ::close(socket);
+        if (bye) return {1, ByeText(*bye, path)};
+        return {1, path + " did not answer as a door's console"};
+    }
+    SessionEnd end = Session(socket, inFd, outFd, *hello).Run();
+    ::close(socket);
+    return end;
+}
+
+}  // namespace tools

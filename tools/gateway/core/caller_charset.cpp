@@ -1,0 +1,53 @@
+#include "tools/gateway/core/caller_charset.h"
+
+#include <cctype>
+#include <string>
+
+namespace tools {
+
+namespace {
+
+// Terminal types as Unix terminal emulators name themselves, each also with a suffix after
+// a hyphen (xterm-256color, screen.xterm-256color is screen's).
+constexpr std::string_view Utf8Types[] = {
+    "xterm", "putty",  "screen", "tmux",  "vt100",   "vt102",   "vt220",    "vt320",
+    "linux", "rxvt",   "st",     "gnome", "konsole", "kitty",   "foot",     "alacritty",
+    "iterm", "iterm2", "mintty", "eterm", "wezterm", "contour", "xterm.js",
+};
+
+}  // namespace
+
+bool TypeSpeaksUtf8(std::string_view terminalType) {
+    std::string type;
+    for (const char c : terminalType) {
+        type.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    for (const std::string_view known : Utf8Types) {
+        if (type.size() < known.size() || type.compare(0, known.size(), known) != 0) continue;
+        if (type.size() == known.size()) return true;
+        const char next = type[known.size()];
+        if (next == '-' || next == '.') return true;
+    }
+    return false;
+}
+
+Charset ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal) {
+    // --charset is about terminals on a byte stream; a transport that carries UTF-8 itself
+    // would show code page 437 bytes as faults.
+    if (terminal.utf8) return Charset::Utf8;
+    switch (choice) {
+        case CharsetChoice::Cp437:
+            return Charset::Cp437;
+        case CharsetChoice::Utf8:
+            return Charset::Utf8;
+        case CharsetChoice::Auto:
+            break;
+    }
+    return TypeSpeaksUtf8(terminal.type) ? Charset::Utf8 : Charset::Cp437;
+}
+
+const char* CharsetName(Charset charset) {
+    return charset == Charset::Utf8 ? "utf8" : "cp437";
+}
+
+}  // namespace tools

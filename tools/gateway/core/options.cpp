@@ -1,0 +1,171 @@
+#include "tools/gateway/core/options.h"
+
+#include <utility>
+
+#include "tools/gateway/core/listen_address.h"
+
+namespace tools {
+
+namespace {
+
+// A taker for a whole number from `least` to `most`.
+OptionTaker Number(const std::string& name, long least, long most, long& field) {
+    return [name, least, most, &field](const std::string& value) {
+        long number = 0;
+        if (!ParseCount(value, most, number) || number < least) {
+            return "--" + name + " takes " + std::to_string(least) + " to " + std::to_string(most);
+        }
+        field = number;
+        return std::string();
+    };
+}
+
+OptionTaker Seconds(const std::string& name, std::chrono::seconds& field) {
+    return [name, &field](const std::string& value) {
+        long number = 0;
+        if (!ParseCount(value, 86400, number) || number < 1) {
+            return "--" + name + " takes 1 to 86400 seconds";
+        }
+        field = std::chrono::seconds(number);
+        return std::string();
+    };
+}
+
+// A taker for one of a few words, each standing for a value.
+template <typename Choice>
+OptionTaker OneOf(const std::string& name, std::vector<std::pair<std::string, Choice>> words,
+                  Choice& field) {
+    return [name, words = std::move(words), &field](const std::string& value) {
+        std::string listed;
+        for (const auto& [word, choice] : words) {
+            if (word == value) {
+                field = choice;
+                return std::string();
+            }
+            listed += (listed.empty() ? "" : &word == &words.back().first ? " or " : ", ") + word;
+        }
+        return "--" + name + " takes " + listed;
+    };
+}
+
+template <typename Field>
+OptionTaker Text(const std::string& name, Field& field) {
+    return [name, &field](const std::string& value) {
+        if (value.empty()) return "--" + name + " needs a value";
+        field = value;
+        return std::string();
+    };
+}
+
+}  // namespace
+
+ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
+    long port = options.port;
+    CommandLine line("mervano-telnetd", "<door-directory>",
+                     "The caller gateway: callers by telnet, each on a node of their own with "
+                     "the door.");
+    line.Value("listen", "ADDR[:PORT]",
+               "an address or host name to listen on, repeatable (default 127.0.0.1)",
+               [&](const std::string& value) {
+                   if (value.empty()) return std::string("--listen needs an address");
+                   options.listen.push_back(value);
+                   return std::string();
+               })
+        .Value("port", "N", "the port for addresses given without one (default 2323; 0: any)",
+               Number("port", 0, 65535, port))
+        .Value("nodes", "N", "callers at once (default 4)", Number("nodes", 1, 999, options.nodes))
+        .Value("per-address", "N", "callers at once from one address (default 2)",
+               Number("per-address", 1, 999, options.perAddress))
+        .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
+              [&] { options.call.askName = true; })
+        .Value(
+            "ansi", "yes|no|detect",
+            "ANSI for callers (default detect: by a cursor position report)",
+            OneOf<AnsiChoice>(
+                "ansi",
+                {{"yes", AnsiChoice::Yes}, {"no", AnsiChoice::No}, {"detect", AnsiChoice::Detect}},
+                options.call.ansi))
+        .Value("charset", "auto|cp437|utf8",
+               "the callers' character set (default auto: from the terminal type)",
+               OneOf<CharsetChoice>("charset",
+                                    {{"auto", CharsetChoice::Auto},
+                                     {"cp437", CharsetChoice::Cp437},
+                                     {"utf8", CharsetChoice::Utf8}},
+                                    options.call.charset))
+        .Value("minutes", "N", "each caller's time in the door (default 60)",
+               Number("minutes", 1, 9999, options.call.minutes))
+        .Value("node-dir", "DIR", "where node1, node2 ... are made (default: the door directory)",
+               Text("node-dir", options.nodeRoot))
+        .Value("door-binary", "PATH", "the door program (default: mervano beside this one)",
+               Text("door-binary", options.call.doorBinary))
+        .Value("login-limit", "SECONDS", "time a caller has to log in (default 120)",
+               Seconds("login-limit", options.call.loginLimit))
+        .Value("stall-limit", "SECONDS",
+               "a caller who takes nothing sent for this long is hung up (default 60)",
+               Seconds("stall-limit", options.call.stallLimit))
+        .Value("user", "NAME", "run as this user once the ports are bound",
+               Text("user", options.user))
+        .Flag("inetd", "serve the one connection on standard input/output (inetd, systemd)",
+              [&] { options.inetd = true; })
+        .Value("log", "FILE", "log to FILE, reopened on SIGHUP (default: standard error)",
+               Text("log", options.logFile))
+        .Flag("syslog", "log to the system log (default: standard error)",
+              [&] { options.syslog = true; })
+        .Value("sessions", "N", "stop after N callers (default: until stopped)",
+               Number("sessions", 0, 1000000, options.sessions))
+        .Value("web", "[ADDR:]PORT",
+               "serve the web terminal on PORT too, where telnet listens or at ADDR only "
+               "(0: any port)",
+               [&](const std::string& value) {
+                   std::string wrong = "--web takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
+                   long number = 0;
+                   if (ParseCount(value, 65535, number)) {
+                       options.webPort = static_cast<std::uint16_t>(number);
+                   } else {
+                       // An address must come with its port: "host" alone would be port 0.
+                       const std::size_t colon = value.rfind(':');
+                       ListenSpec spec;
+                       std::string ignored;
+                       if (colon == std::string::npos || value.back() == ']' ||
+                           !ParseCount(value.substr(colon + 1), 65535, number) ||
+                           !ParseListenSpec(value, 0, spec, ignored) || spec.port != number) {
+                           return wrong;
+                       }
+                       options.webAddress = spec.host;
+                       options.webPort = spec.port;
+                   }
+                   options.web = true;
+                   return std::string();
+               })
+        .Value("web-files", "DIR", "the web page's files (default: as built or installed)",
+               Text("web-files", options.webFiles))
+        .Value("web-proxy", "ADDR",
+               "a reverse proxy in front of the web port, whose X-Forwarded-For names the "
+               "caller; repeatable",
+               [&](const std::string& value) {
+                   const std::string address = CanonicalAddress(value);
+                   if (address.empty()) return "--web-proxy " + value + ": not a numeric address";
+                   options.webProxies.push_back(address);
+                   return std::string();
+               })
+        .Operands(1, 1, "expected the door directory");
+    ParsedCommand parsed = line.Parse(args);
+    if (parsed.action != CommandAction::Run) return parsed;
+    if (options.syslog && !options.logFile.empty()) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--log and --syslog exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    if (options.web && options.inetd) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--web and --inetd exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    options.port = static_cast<std::uint16_t>(port);
+    options.call.doorDir = parsed.operands[0];
+    return parsed;
+}
+
+}  // namespace tools
