@@ -1,5 +1,7 @@
-// mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet
-// (or, with --inetd, one at a time from inetd or systemd), each gets a node and the door.
+// mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet or a
+// web page (or, with --inetd, one at a time from inetd or systemd), each gets a node and the
+// door. main() is the start-up in the order it must happen: read the options, take the inetd
+// connection, check the setup, listen while still root, drop privileges, open the log, run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "base/program_path.h"
 #include "base/sysop_log.h"
@@ -33,170 +36,205 @@ using namespace std::chrono_literals;
 constexpr int BadUsage = 2;
 constexpr int CannotRun = 1;
 
-// The signals the gateway acts on arrive as readable bytes on a descriptor, between two
-// rounds of the loop: no handler runs in the middle of anything.
-int SignalDescriptor() {
-    sigset_t handled;
-    sigemptyset(&handled);
-    for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, sig);
-    sigprocmask(SIG_BLOCK, &handled, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    return signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
-}
+// A start-up step that cannot go on: the sysop's line, and the exit status it ends with.
+class StartFailure : public std::runtime_error {
+  public:
+    StartFailure(int status, const std::string& line) : std::runtime_error(line), status_(status) {}
+    int Status() const { return status_; }
+
+  private:
+    int status_;
+};
+
+// What the telnet transport offers every caller: the gateway is the caller's first host, so
+// it negotiates the options itself, asks for the terminal, and takes a bare LF as Enter (as
+// netcat and other raw clients send it).
+constexpr tools::TelnetSettings CallerTelnet{
+    .offerOptions = true, .askTerminal = true, .bareLfIsEnter = true};
+
+// The connection inetd or systemd (Accept=yes) handed over, if any.
+struct InetdCall {
+    int connection = -1;
+    bool stderrWasTheCaller = false;
+};
+
+// The sockets each transport listens on.
+struct Listeners {
+    std::vector<tools::ListeningSocket> telnet;
+    std::vector<tools::ListeningSocket> web;
+};
 
 bool IsSocket(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-// inetd and systemd (Accept=yes) hand over the connection as standard input/output, and
-// often as standard error too. The connection moves to a descriptor of its own; the standard
-// ones are pointed at /dev/null so nothing stray reaches the caller. Returns -1 when
-// standard input is no socket.
-int TakeInetdConnection(bool& stderrWasTheCaller) {
-    if (!IsSocket(STDIN_FILENO)) return -1;
-    stderrWasTheCaller = base::SameOpenFile(STDIN_FILENO, STDERR_FILENO);
-    const int connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int devNull = open("/dev/null", O_RDWR);
+// inetd and systemd hand over the connection as standard input/output, and often as
+// standard error too. The connection moves to a descriptor of its own; the standard ones are
+// pointed at /dev/null so nothing stray reaches the caller.
+InetdCall TakeInetdConnection(tools::GatewayLog& log) {
+    InetdCall call;
+    if (!IsSocket(STDIN_FILENO)) {
+        throw StartFailure(BadUsage, "--inetd: standard input is not a connection");
+    }
+    call.stderrWasTheCaller = base::SameOpenFile(STDIN_FILENO, STDERR_FILENO);
+    // From here on a fault must not reach the caller.
+    std::string ignored;
+    if (call.stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System, {}, ignored);
+    call.connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (call.connection < 0 || devNull < 0) {
+        throw StartFailure(CannotRun, std::string("--inetd: cannot take the connection: ") +
+                                          std::strerror(errno) +
+                                          "; check the service's descriptor limit");
+    }
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
-    if (stderrWasTheCaller) dup2(devNull, STDERR_FILENO);
+    if (call.stderrWasTheCaller) dup2(devNull, STDERR_FILENO);
     if (devNull > STDERR_FILENO) close(devNull);
-    return connection;
+    return call;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    tools::GatewayLog log("mervano-telnetd");
-    std::string error;
-    tools::TelnetdOptions parsed;
-    const tools::ParsedCommand command =
-        tools::ParseTelnetdOptions({argv + 1, argv + argc}, parsed);
-    if (command.action == tools::CommandAction::Error) {
-        log.Fault(command.text);
-        std::cerr << command.usage << std::endl;
-        return BadUsage;
-    }
-    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
-    const tools::TelnetdOptions& options = parsed;
-    // Under inetd the connection comes first: a fault must not reach the caller.
-    bool stderrWasTheCaller = false;
-    int inetdConnection = -1;
-    if (options.inetd) {
-        inetdConnection = TakeInetdConnection(stderrWasTheCaller);
-        if (stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System, {}, error);
-        if (inetdConnection < 0) {
-            log.Fault("--inetd: standard input is not a connection");
-            return BadUsage;
-        }
-    }
+// The door program the gateway will run; what it needs is there, or the sysop is told.
+fs::path CheckSetup(const tools::TelnetdOptions& options) {
     const fs::path door = options.call.doorBinary.empty() ? base::BesideThisProgram("mervano")
                                                           : fs::absolute(options.call.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
-        log.Fault("door program " + door.string() + ": " + std::strerror(errno) +
-                  "; give its path with --door-binary");
-        return BadUsage;
+        throw StartFailure(BadUsage, "door program " + door.string() + ": " + std::strerror(errno) +
+                                         "; give its path with --door-binary");
     }
     if (options.web && !tools::WebBuiltIn()) {
-        log.Fault(
-            "--web: this mervano-telnetd was built without the web terminal "
-            "(CMake option MERVANO_WEB)");
-        return BadUsage;
+        throw StartFailure(BadUsage,
+                           "--web: this mervano-telnetd was built without the web terminal "
+                           "(CMake option MERVANO_WEB)");
     }
     std::error_code status;
     if (!fs::is_directory(options.call.doorDir, status)) {
-        log.Fault("door directory " + options.call.doorDir.string() + " not found");
-        return BadUsage;
+        throw StartFailure(BadUsage,
+                           "door directory " + options.call.doorDir.string() + " not found");
     }
+    return door;
+}
 
-    // From here on a signal waits for the loop (SIGHUP and SIGTERM included).
-    const int signals = SignalDescriptor();
+std::vector<tools::ListeningSocket> ListenFor(const tools::ListenSpec& spec) {
+    std::vector<tools::ListeningSocket> sockets = tools::ListenAt(spec);
+    for (const tools::ListeningSocket& socket : sockets) tools::SetCallerBuffers(socket.fd);
+    return sockets;
+}
 
-    // The listening sockets, while we may still be root.
-    std::vector<tools::ListeningSocket> sockets;
-    std::vector<tools::ListeningSocket> webSockets;
-    if (!options.inetd) {
-        try {
-            const std::vector<std::string> listen =
-                options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
-            for (const std::string& text : listen) {
-                tools::ListenSpec spec;
-                if (!tools::ParseListenSpec(text, options.port, spec, error)) {
-                    log.Fault(error);
-                    return BadUsage;
-                }
-                for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
-                    tools::SetCallerBuffers(socket.fd);
-                    sockets.push_back(socket);
-                }
-                if (!options.web || !options.webAddress.empty()) continue;
-                spec.port = options.webPort;  // the web port where telnet listens
-                for (tools::ListeningSocket& socket : tools::ListenAt(spec)) {
-                    tools::SetCallerBuffers(socket.fd);
-                    webSockets.push_back(socket);
-                }
+// The listening sockets, made while the gateway may still be root (a port below 1024).
+Listeners Listen(const tools::TelnetdOptions& options) {
+    Listeners listeners;
+    if (options.inetd) return listeners;
+    try {
+        const std::vector<std::string> addresses =
+            options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
+        for (const std::string& text : addresses) {
+            tools::ListenSpec spec;
+            std::string error;
+            if (!tools::ParseListenSpec(text, options.port, spec, error)) {
+                throw StartFailure(BadUsage, error);
             }
-            if (options.web && !options.webAddress.empty()) {
-                for (tools::ListeningSocket& socket :
-                     tools::ListenAt({options.webAddress, options.webPort})) {
-                    tools::SetCallerBuffers(socket.fd);
-                    webSockets.push_back(socket);
-                }
+            for (tools::ListeningSocket& socket : ListenFor(spec)) {
+                listeners.telnet.push_back(socket);
             }
-        } catch (const std::exception& fault) {
-            log.Fault(fault.what());
-            return CannotRun;
+            // The web port where telnet listens, unless it was given an address of its own.
+            if (!options.web || !options.webAddress.empty()) continue;
+            spec.port = options.webPort;
+            for (tools::ListeningSocket& socket : ListenFor(spec)) listeners.web.push_back(socket);
         }
-    }
-    if (!options.user.empty()) {
-        try {
-            tools::BecomeUser(options.user);
-        } catch (const std::exception& fault) {
-            log.Fault(fault.what());
-            return CannotRun;
+        if (options.web && !options.webAddress.empty()) {
+            for (tools::ListeningSocket& socket :
+                 ListenFor({options.webAddress, options.webPort})) {
+                listeners.web.push_back(socket);
+            }
         }
+    } catch (const StartFailure&) {
+        throw;
+    } catch (const std::exception& fault) {
+        throw StartFailure(CannotRun, fault.what());
     }
+    return listeners;
+}
+
+void DropPrivileges(const tools::TelnetdOptions& options) {
+    if (options.user.empty()) return;
+    try {
+        tools::BecomeUser(options.user);
+    } catch (const std::exception& fault) {
+        throw StartFailure(CannotRun, fault.what());
+    }
+}
+
+// The log as the sysop chose it, and its first lines: where callers are awaited.
+void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
+             const Listeners& listeners, tools::GatewayLog& log) {
     using Target = tools::GatewayLog::Target;
-    const Target target = !options.logFile.empty()               ? Target::File
-                          : options.syslog || stderrWasTheCaller ? Target::System
-                                                                 : Target::StandardError;
-    if (!log.Open(target, options.logFile, error)) {
-        log.Fault(error);
-        return CannotRun;
-    }
-    for (const tools::ListeningSocket& socket : sockets) {
+    const Target target = !options.logFile.empty()                     ? Target::File
+                          : options.syslog || inetd.stderrWasTheCaller ? Target::System
+                                                                       : Target::StandardError;
+    std::string error;
+    if (!log.Open(target, options.logFile, error)) throw StartFailure(CannotRun, error);
+    for (const tools::ListeningSocket& socket : listeners.telnet) {
         log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
     }
-    for (const tools::ListeningSocket& socket : webSockets) {
+    for (const tools::ListeningSocket& socket : listeners.web) {
         const bool v6 = socket.address.find(':') != std::string::npos;
         log.Event("web page at http://" + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
                   std::to_string(socket.port) + "/");
     }
+}
 
+// What every call is given, the node directory made when it is missing.
+tools::GatewaySettings SettingsFor(const tools::TelnetdOptions& options, const fs::path& door,
+                                   const tools::GatewayLog& log) {
     tools::GatewaySettings settings;
     settings.call = options.call;
     settings.call.doorDir = fs::absolute(options.call.doorDir);
     settings.call.doorBinary = door;
-    settings.call.doorErrFd = target == Target::StandardError ? STDERR_FILENO : -1;
+    settings.call.doorErrFd =
+        log.Where() == tools::GatewayLog::Target::StandardError ? STDERR_FILENO : -1;
     settings.nodeRoot =
         fs::absolute(options.nodeRoot.empty() ? options.call.doorDir : options.nodeRoot);
+    std::error_code status;
     if (!fs::is_directory(settings.nodeRoot, status) &&
         !fs::create_directories(settings.nodeRoot, status)) {
-        log.Fault("cannot make the node directory " + settings.nodeRoot.string() + ": " +
-                  status.message() + "; give a writable one with --node-dir");
-        return CannotRun;
+        throw StartFailure(CannotRun, "cannot make the node directory " +
+                                          settings.nodeRoot.string() + ": " + status.message() +
+                                          "; give a writable one with --node-dir");
     }
     settings.nodes = static_cast<int>(options.nodes);
     settings.perAddress = static_cast<int>(options.perAddress);
-    const tools::TelnetSettings telnet{true, true, true};
+    return settings;
+}
 
+// The signals the gateway acts on arrive as readable bytes on a descriptor, between two
+// rounds of the loop: no handler runs in the middle of anything. Made before the first
+// socket, so that a SIGTERM during start-up waits for the loop too.
+int SignalDescriptor() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, sig);
+    sigprocmask(SIG_BLOCK, &handled, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int fd = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) {
+        throw StartFailure(CannotRun,
+                           std::string("cannot watch for signals: ") + std::strerror(errno));
+    }
+    return fd;
+}
+
+// The gateway at work: the transports hand their callers to the gateway until it is told to
+// stop (or, with --inetd or --sessions, has had its callers) and every call has ended.
+int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& settings,
+        Listeners listeners, const InetdCall& inetd, int signals, tools::GatewayLog& log) {
     tools::EventLoop loop;
     tools::Gateway gateway(loop, settings, log);
-    std::optional<tools::SocketAcceptor> acceptor;
+    std::optional<tools::SocketAcceptor> telnet;
     std::unique_ptr<tools::WebFront> web;
     const auto stopAccepting = [&] {
-        if (acceptor) acceptor->Stop();
+        if (telnet) telnet->Stop();
         if (web) web->Stop();
     };
     bool stopping = false;
@@ -231,20 +269,21 @@ int main(int argc, char** argv) {
         gateway.Admit(std::move(link));
         if (limited && gateway.Admitted() >= options.sessions) stopAccepting();
     };
-    if (inetdConnection >= 0) {
-        tools::PrepareCallerSocket(inetdConnection);
-        gateway.Admit(std::make_unique<tools::TelnetCaller>(
-            loop, inetdConnection, tools::PeerOf(inetdConnection, "telnet"), telnet));
+    const auto telnetCaller = [&](int fd) {
+        return std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
+                                                     CallerTelnet);
+    };
+    if (inetd.connection >= 0) {
+        tools::PrepareCallerSocket(inetd.connection);
+        gateway.Admit(telnetCaller(inetd.connection));
     } else {
-        acceptor.emplace(loop, std::move(sockets), log, [&](int fd) {
-            admit(std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
-                                                        telnet));
-        });
+        telnet.emplace(loop, std::move(listeners.telnet), log,
+                       [&](int fd) { admit(telnetCaller(fd)); });
         if (options.web) {
             try {
-                web = tools::StartWeb(loop,
-                                      {std::move(webSockets), options.webFiles, options.webProxies},
-                                      log, admit);
+                web = tools::StartWeb(
+                    loop, {std::move(listeners.web), options.webFiles, options.webProxies}, log,
+                    admit);
             } catch (const std::exception& fault) {
                 log.Fault(fault.what());
                 return CannotRun;
@@ -256,9 +295,37 @@ int main(int argc, char** argv) {
         // wakeup from lasting.
         loop.RunOnce(60s);
         gateway.Sweep();
-        const bool done =
-            stopping || inetdConnection >= 0 || (limited && gateway.Admitted() >= options.sessions);
+        const bool done = stopping || inetd.connection >= 0 ||
+                          (limited && gateway.Admitted() >= options.sessions);
         if (done && gateway.Idle()) break;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tools::GatewayLog log("mervano-telnetd");
+    tools::TelnetdOptions options;
+    const tools::ParsedCommand command =
+        tools::ParseTelnetdOptions({argv + 1, argv + argc}, options);
+    if (command.action == tools::CommandAction::Error) {
+        log.Fault(command.text);
+        std::cerr << command.usage << std::endl;
+        return BadUsage;
+    }
+    if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    try {
+        const InetdCall inetd = options.inetd ? TakeInetdConnection(log) : InetdCall{};
+        const fs::path door = CheckSetup(options);
+        const int signals = SignalDescriptor();
+        Listeners listeners = Listen(options);
+        DropPrivileges(options);
+        OpenLog(options, inetd, listeners, log);
+        const tools::GatewaySettings settings = SettingsFor(options, door, log);
+        return Run(options, settings, std::move(listeners), inetd, signals, log);
+    } catch (const StartFailure& failure) {
+        log.Fault(failure.what());
+        return failure.Status();
+    }
 }

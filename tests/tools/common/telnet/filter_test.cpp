@@ -32,7 +32,8 @@ TEST(ToolsTelnetFilter, OffersTheServersOptionsAndAsksForTheTerminal) {
     EXPECT_EQ(client.data, "");
 
     // On a line a board has already negotiated, nothing is offered.
-    TelnetFilter quiet(TelnetSettings{false, false, false});
+    TelnetFilter quiet(
+        TelnetSettings{.offerOptions = false, .askTerminal = false, .bareLfIsEnter = false});
     EXPECT_TRUE(quiet.ToPeer().Empty());
 }
 
@@ -61,7 +62,8 @@ TEST(ToolsTelnetFilter, ClientBytesReachTheDoorDecoded) {
     for (const auto& [typed, bareLf, forDoor] : cases) {
         TelnetClient client;
         const std::string wire = client.Encode(typed);
-        const TelnetSettings settings{true, true, bareLf};
+        const TelnetSettings settings{
+            .offerOptions = true, .askTerminal = true, .bareLfIsEnter = bareLf};
         // Once in one piece, once a byte at a time as a slow network delivers it.
         TelnetFilter whole(settings);
         whole.FromPeer(wire);
