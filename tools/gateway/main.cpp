@@ -97,8 +97,8 @@ InetdCall TakeInetdConnection(tools::GatewayLog& log) {
 
 // The door program the gateway will run; what it needs is there, or the sysop is told.
 fs::path CheckSetup(const tools::TelnetdOptions& options) {
-    const fs::path door = options.call.doorBinary.empty() ? base::BesideThisProgram("mervano")
-                                                          : fs::absolute(options.call.doorBinary);
+    fs::path door = options.call.doorBinary.empty() ? base::BesideThisProgram("mervano")
+                                                    : fs::absolute(options.call.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
         throw StartFailure(BadUsage, "door program " + door.string() + ": " + std::strerror(errno) +
                                          "; give its path with --door-binary");
