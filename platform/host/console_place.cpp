@@ -1,6 +1,5 @@
 #include "platform/host/console_place.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +12,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+
+#include "base/directory_names.h"
+#include "base/unique_fd.h"
 
 namespace host {
 
@@ -149,25 +152,26 @@ void RemoveStaleSockets(const std::string& dir, unsigned ownNode) {
     // Names are removed from the directory as it was opened, not through its path, which a
     // link or another directory may have taken meanwhile (root's console cleans every
     // user's).
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-        ::close(fd);
-        return;
+    const base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) return;
+    std::vector<std::string> names;
+    try {
+        names = base::NamesIn(fd.Get());
+    } catch (const std::system_error&) {
+        return;  // nothing is removed from a directory that cannot be read
     }
-    while (const dirent* entry = ::readdir(d)) {
-        const auto name = ConsoleSocketName::Parse(entry->d_name);
+    for (const std::string& entry : names) {
+        const auto name = ConsoleSocketName::Parse(entry);
         if (!name) continue;
         const bool mine = ownNode != 0 && name->node == ownNode;
         // A refused connection from a living process is a door on its way out: its own
         // end removes the socket, unless it is the node this door now serves. A name with
         // this process's number is an earlier process's: this one has made none yet.
         if (!mine && name->pid != ::getpid() && ProcessAlive(name->pid)) continue;
-        const std::string path = dir + "/" + entry->d_name;
-        if (ProbeSocket(path) == SocketProbe::Refused) ::unlinkat(fd, entry->d_name, 0);
+        const std::string path = dir + "/" + entry;
+        // One that another cleaner took first is gone as wanted.
+        if (ProbeSocket(path) == SocketProbe::Refused) (void)::unlinkat(fd.Get(), entry.c_str(), 0);
     }
-    ::closedir(d);
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "base/caseless_name.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -41,12 +42,8 @@ class HostFileStore : public FileStore {
     char found_[NAME_MAX + 1];  // the directory's spelling of the name last looked up
 };
 
-// Two names are the same file name when they differ only in the case of a to z, as DOS
-// takes them.
-bool SameCaseless(std::string_view a, std::string_view b);
-
-// The directory entry matching name without regard to case: an exact match first, then
-// the first in byte order; empty when there is none.
-std::string FindCaseless(const char* directory, std::string_view name);
+// Names as DOS takes them, from the common floor, where the tools find them too.
+using base::FindCaseless;
+using base::SameCaseless;
 
 }  // namespace host

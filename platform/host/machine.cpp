@@ -22,7 +22,9 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "base/standard_descriptors.h"
 #include "base/sysop_log.h"
 #include "platform/host/clock.h"
 #include "platform/host/console.h"
@@ -411,6 +413,18 @@ int RunOnHost(void (*body)()) {
 }
 
 int RunOnHost(const HostWiring& wiring, void (*body)()) {
+    // Before anything is opened: a descriptor of the door's own never stands in for a
+    // standard one a board left closed (a drop file read as the caller's keys).
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        // Standard error may be what is missing: the system log alone hears of it.
+        base::SysopLog("mervano", -1, wiring.logSocket)
+            .Write(base::LogLevel::Error, std::string(fault.what()) +
+                                              "; the door does not start: give it its standard "
+                                              "input, output and error, or /dev/null");
+        return 0;
+    }
     host::InstallSignalHandlers();
     int code = 0;
     try {

@@ -1,40 +1,30 @@
 #include "tools/build/directory_writer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <system_error>
 
-#include "platform/host/files.h"
+#include "base/caseless_name.h"
+#include "base/directory_names.h"
+#include "base/regular_file.h"
+#include "base/replace_file.h"
+#include "base/unique_fd.h"
 
 namespace tools {
 
 namespace {
 
 // Larger files than this are not the door's: one is never taken for a file made here.
-constexpr off_t LargestKnownFile = 16 * 1024 * 1024;
+constexpr std::size_t LargestKnownFile = 16 * 1024 * 1024;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 enum class Kind { Missing, Regular, Link, Other };
 
@@ -51,59 +41,23 @@ Kind KindOf(int dir, const std::string& name) {
 // The contents of a regular file of the directory, never through a link; false when it is
 // not one, or too large to be the door's.
 bool ReadRegular(int dir, const std::string& name, std::string& contents) {
-    const int fd =
-        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    Descriptor file(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LargestKnownFile)
-        return false;
-    contents.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(name);
-        if (n == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(n));
-        if (contents.size() > static_cast<std::size_t>(LargestKnownFile)) return false;
+    try {
+        contents = base::ReadRegularFile(dir, name, LargestKnownFile, O_NOFOLLOW);
+        return true;
+    } catch (const base::FileReadError& fault) {
+        if (fault.Why() != base::FileReadError::Cause::CannotRead) return false;
+        errno = fault.Error();
+        Fail(name);
     }
-    return true;
 }
 
 // Writes a new file beside the target and renames it over the target's name: a link there
 // is replaced, never followed, and a reader sees the old file or the new one, whole.
 void Replace(int dir, const std::string& name, const std::string& contents) {
-    const std::string temporary = ".mervano-build." + std::to_string(::getpid()) + ".tmp";
-    const auto create = [&] {
-        return ::openat(dir, temporary.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    };
-    int fd = create();
-    // Left by a run with this process id that was killed: the name is this run's alone, so
-    // it goes (unlinkat removes a link itself, never what it points at).
-    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temporary.c_str(), 0) == 0) fd = create();
-    if (fd < 0) Fail(temporary);
-    {
-        Descriptor file(fd);
-        std::size_t done = 0;
-        while (done < contents.size()) {
-            const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int error = errno;
-                ::unlinkat(dir, temporary.c_str(), 0);
-                errno = error;
-                Fail(name);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(dir, temporary.c_str(), 0);
-        errno = error;
-        Fail(name);
+    try {
+        base::ReplaceFileAt(dir, name, contents, 0644);
+    } catch (const std::system_error& fault) {
+        throw std::system_error(fault.code(), name);
     }
 }
 
@@ -112,20 +66,11 @@ void Remove(int dir, const std::string& name) {
 }
 
 std::vector<std::string> Entries(int dir) {
-    const int copy = ::dup(dir);
-    if (copy < 0) Fail("directory");
-    DIR* listing = ::fdopendir(copy);
-    if (listing == nullptr) {
-        ::close(copy);
-        Fail("directory");
+    try {
+        return base::NamesIn(dir);
+    } catch (const std::system_error& fault) {
+        throw std::system_error(fault.code(), "directory");
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
 }
 
 // The manifest: a comment, then a hash, two blanks and a name on each line. One that cannot
@@ -185,9 +130,9 @@ WriteReport WriteDirectory(const std::string& directory,
                            const std::map<std::string, std::string>& files, bool force) {
     WriteReport report;
     if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) Fail(directory);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail(directory);
-    Descriptor dir(fd);
+    const base::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid()) Fail(directory);
+    const int fd = dir.Get();
 
     const std::map<std::string, std::string> made = ReadManifest(fd, force, report);
     if (!report.refused.empty()) return report;
@@ -202,7 +147,7 @@ WriteReport WriteDirectory(const std::string& directory,
     const std::vector<std::string> entries = Entries(fd);
     for (const auto& [name, contents] : files) {
         for (const std::string& other : entries) {
-            if (other == name || !host::SameCaseless(other, name)) continue;
+            if (other == name || !base::SameCaseless(other, name)) continue;
             std::string current;
             const bool ours = KindOf(fd, other) == Kind::Regular &&
                               ReadRegular(fd, other, current) && madeHere(other, current);
@@ -255,6 +200,15 @@ WriteReport WriteDirectory(const std::string& directory,
     }
     if (!report.refused.empty()) return report;
 
+    // Temporaries of these names that a killed run left: this run makes its own.
+    for (const std::string& entry : entries) {
+        const bool leftOver =
+            base::IsTemporaryNameFor(entry, ManifestName) ||
+            std::any_of(files.begin(), files.end(), [&](const auto& file) {
+                return base::IsTemporaryNameFor(entry, file.first);
+            });
+        if (leftOver) Remove(fd, entry);
+    }
     for (const std::string& name : toRemove) {
         Remove(fd, name);
         report.removed.push_back(name);

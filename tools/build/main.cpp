@@ -1,10 +1,14 @@
 // mervano-build: makes a door directory (MERVANO.CNF, the listing files and the menu pages)
 // from the sysop's table of businesses, changing only what changed since the last run.
-#include <fstream>
+#include <fcntl.h>
+
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/escaped_text.h"
+#include "base/regular_file.h"
+#include "base/standard_descriptors.h"
 #include "tools/build/directory_files.h"
 #include "tools/build/directory_writer.h"
 #include "tools/build/registry_table.h"
@@ -15,7 +19,7 @@ namespace {
 constexpr int Refused = 1;
 constexpr int BadCall = 2;
 // A table of 255 businesses is some hundreds of kilobytes; anything far larger is not one.
-constexpr std::streamsize LargestTable = 8 * 1024 * 1024;
+constexpr std::size_t LargestTable = 8 * 1024 * 1024;
 
 struct Options {
     bool force = false;
@@ -44,20 +48,39 @@ tools::ParsedCommand ParseOptions(const std::vector<std::string>& args, Options&
     return parsed;
 }
 
-// At most one byte more than LargestTable, so that a table that never ends (a device, a
-// FIFO) is refused as too large rather than read without end.
-bool ReadTable(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.resize(static_cast<std::size_t>(LargestTable) + 1);
-    in.read(text.data(), LargestTable + 1);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
+// The table, refused before a byte is read unless it is a regular file (a FIFO would hold
+// the run for ever, a device never end), and refused when it is larger than any table is.
+// std::runtime_error with the sysop's line when it cannot be had.
+std::string ReadTable(const std::string& path) {
+    try {
+        return base::ReadRegularFile(AT_FDCWD, path, LargestTable);
+    } catch (const base::FileReadError& fault) {
+        const std::string shown = base::Escaped(path);
+        switch (fault.Why()) {
+            case base::FileReadError::Cause::NotRegular:
+                throw std::runtime_error(shown + ": is " + fault.Detail() +
+                                         ": give the table as a plain file");
+            case base::FileReadError::Cause::TooLarge:
+                throw std::runtime_error(shown + ": larger than " +
+                                         base::SizeInWords(LargestTable) +
+                                         ", which no table of 255 businesses is");
+            case base::FileReadError::Cause::CannotOpen:
+            case base::FileReadError::Cause::CannotRead:
+                break;
+        }
+        throw std::runtime_error(shown + ": cannot be read: " + fault.Detail());
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        std::cerr << "mervano-build: " << fault.what() << "\n";
+        return BadCall;
+    }
     Options options;
     const tools::ParsedCommand command = ParseOptions({argv + 1, argv + argc}, options);
     if (command.action == tools::CommandAction::Error) {
@@ -70,13 +93,10 @@ int main(int argc, char** argv) {
     // terminal.
     const std::string source = base::Escaped(options.source);
     const std::string directory = base::Escaped(options.directory);
-    if (!ReadTable(options.source, csv)) {
-        std::cerr << "mervano-build: " << source << ": cannot be read\n";
-        return BadCall;
-    }
-    if (csv.size() > static_cast<std::size_t>(LargestTable)) {
-        std::cerr << "mervano-build: " << source << ": larger than " << LargestTable / 1024 / 1024
-                  << " MB, which no table of 255 businesses is\n";
+    try {
+        csv = ReadTable(options.source);
+    } catch (const std::runtime_error& fault) {
+        std::cerr << "mervano-build: " << fault.what() << "\n";
         return BadCall;
     }
     const tools::Registry registry = tools::ReadRegistry(csv);

@@ -4,9 +4,8 @@
 // each line says.
 #include "door/door_info.h"
 #include "door/drop_files.h"
-#include "platform/runtime.h"
 #include "tools/check/directory_checks.h"
-#include "tools/check/door_lines.h"
+#include "tools/common/door_readers/text_files.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {
@@ -23,9 +22,9 @@ DoorOutcome ReadDropFile(QuietMachine& machine) {
 
 std::string Why(int exitCode) {
     switch (exitCode) {
-        case ErrorRangeCheck & 0xFF:
+        case RangeCheckExit:
             return "a number too large for its field";
-        case ErrorInvalidNumber & 0xFF:
+        case InvalidNumberExit:
             return "not a number where the door requires one";
         default:
             return "run-time error " + std::to_string(exitCode);

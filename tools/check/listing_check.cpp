@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
+#include "base/caseless_name.h"
 #include "app/listing.h"
 #include "app/listing_choice.h"
-#include "platform/host/files.h"
 #include "tools/check/directory_checks.h"
-#include "tools/check/door_lines.h"
+#include "tools/common/door_readers/text_files.h"
 #include "tools/common/door_readers/shown_text.h"
 #include "tools/common/dropfile/lines.h"
 
@@ -183,7 +183,7 @@ class ListingFileCheck {
 bool LooksLikeListingFile(const std::string& name) {
     if (name.empty()) return false;
     const ListingName last(std::string_view(name).substr(name.size() - 1));
-    return host::SameCaseless(name, ListingFileName(last).View());
+    return base::SameCaseless(name, ListingFileName(last).View());
 }
 
 }  // namespace

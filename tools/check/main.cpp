@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 
 #include "base/escaped_text.h"
+#include "base/standard_descriptors.h"
 #include "tools/check/directory_checks.h"
 #include "tools/check/findings.h"
 #include "tools/common/door_readers/quiet_machine.h"
@@ -22,6 +24,12 @@ constexpr int CannotRead = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        std::cerr << "mervano-check: " << fault.what() << "\n";
+        return CannotRead;
+    }
     bool quiet = false;
     tools::CommandLine line("mervano-check", "[door-directory]",
                             "Reads a door directory as the door does and reports each fault.");

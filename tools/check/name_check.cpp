@@ -7,7 +7,7 @@
 
 #include "base/escaped_text.h"
 #include "tools/check/directory_checks.h"
-#include "tools/check/door_lines.h"
+#include "tools/common/door_readers/text_files.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {

@@ -7,10 +7,9 @@
 #include "app/config.h"
 #include "app/menus.h"
 #include "app/screen_file.h"
-#include "platform/screen.h"
-#include "platform/video.h"
 #include "tools/check/directory_checks.h"
-#include "tools/check/door_lines.h"
+#include "tools/common/door_readers/text_files.h"
+#include "tools/common/door_readers/screen.h"
 #include "tools/common/door_readers/shown_text.h"
 
 namespace tools {
@@ -29,19 +28,13 @@ constexpr std::uint8_t Esc = 0x1B;
 constexpr std::uint8_t Cr = 0x0D;
 constexpr std::uint8_t Lf = 0x0A;
 
-std::uint16_t Offset(int row, int column) {
-    return static_cast<std::uint16_t>((row * LocalScreen::Columns + column) * 2);
-}
-
 class ScreenCheck {
   public:
     ScreenCheck(std::string file, Findings& findings)
         : file_(std::move(file)), findings_(findings) {
         for (int row = StatusBarRow; row < LocalScreen::Rows; ++row)
-            for (int column = 0; column < LocalScreen::Columns; ++column) {
-                screen_.Write(ColorVideoSegment, Offset(row, column), MarkChar);
-                screen_.Write(ColorVideoSegment, Offset(row, column) + 1, MarkAttr);
-            }
+            for (int column = 0; column < LocalScreen::Columns; ++column)
+                SetCell(screen_, row, column, MarkChar, MarkAttr);
     }
 
     void Ansi(const std::string& bytes) {

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <system_error>
 #include <string>
 
 #include "base/escaped_text.h"
+#include "base/standard_descriptors.h"
 #include "tools/console/door_finder.h"
 #include "tools/console/options.h"
 #include "tools/console/session.h"
@@ -92,6 +94,12 @@ std::string SocketOfNode(unsigned node) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        std::cerr << "mervano-console: " << fault.what() << std::endl;
+        return 1;
+    }
     tools::ConsoleOptions options;
     const tools::ParsedCommand command =
         tools::ParseConsoleOptions({argv + 1, argv + argc}, options);

@@ -1,7 +1,8 @@
 // mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet or a
 // web page (or, with --inetd, one at a time from inetd or systemd), each gets a node and the
-// door. main() is the start-up in the order it must happen: read the options, take the inetd
-// connection, check the setup, listen while still root, drop privileges, open the log, run.
+// door. main() is the start-up in the order it must happen: /dev/null on any standard
+// descriptor that is closed, read the options, take the inetd connection, check the setup,
+// listen while still root, drop privileges, open the log, run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -15,8 +16,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/program_path.h"
+#include "base/standard_descriptors.h"
 #include "base/sysop_log.h"
 #include "tools/common/events/loop.h"
 #include "tools/gateway/core/gateway.h"
@@ -79,19 +82,19 @@ InetdCall TakeInetdConnection(tools::GatewayLog& log) {
     }
     call.stderrWasTheCaller = base::SameOpenFile(STDIN_FILENO, STDERR_FILENO);
     // From here on a fault must not reach the caller.
-    std::string ignored;
-    if (call.stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System, {}, ignored);
+    if (call.stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System);
     call.connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (call.connection < 0 || devNull < 0) {
+    const bool moved = call.connection >= 0 && devNull >= 0 &&
+                       dup2(devNull, STDIN_FILENO) >= 0 && dup2(devNull, STDOUT_FILENO) >= 0 &&
+                       (!call.stderrWasTheCaller || dup2(devNull, STDERR_FILENO) >= 0);
+    const int error = errno;
+    if (devNull > STDERR_FILENO) close(devNull);
+    if (!moved) {
         throw StartFailure(CannotRun, std::string("--inetd: cannot take the connection: ") +
-                                          std::strerror(errno) +
+                                          std::strerror(error) +
                                           "; check the service's descriptor limit");
     }
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    if (call.stderrWasTheCaller) dup2(devNull, STDERR_FILENO);
-    if (devNull > STDERR_FILENO) close(devNull);
     return call;
 }
 
@@ -131,9 +134,10 @@ Listeners Listen(const tools::TelnetdOptions& options) {
             options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
         for (const std::string& text : addresses) {
             tools::ListenSpec spec;
-            std::string error;
-            if (!tools::ParseListenSpec(text, options.port, spec, error)) {
-                throw StartFailure(BadUsage, error);
+            try {
+                spec = tools::ParseListenSpec(text, options.port);
+            } catch (const tools::ListenSpecError& fault) {
+                throw StartFailure(BadUsage, fault.what());
             }
             for (tools::ListeningSocket& socket : ListenFor(spec)) {
                 listeners.telnet.push_back(socket);
@@ -173,8 +177,11 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
     const Target target = !options.logFile.empty()                     ? Target::File
                           : options.syslog || inetd.stderrWasTheCaller ? Target::System
                                                                        : Target::StandardError;
-    std::string error;
-    if (!log.Open(target, options.logFile, error)) throw StartFailure(CannotRun, error);
+    try {
+        log.Open(target, options.logFile);
+    } catch (const std::runtime_error& fault) {
+        throw StartFailure(CannotRun, fault.what());
+    }
     for (const tools::ListeningSocket& socket : listeners.telnet) {
         log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
     }
@@ -215,9 +222,9 @@ int SignalDescriptor() {
     sigset_t handled;
     sigemptyset(&handled);
     for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, sig);
-    sigprocmask(SIG_BLOCK, &handled, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    const int fd = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
+    const bool blocked = sigprocmask(SIG_BLOCK, &handled, nullptr) == 0 &&
+                         signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    const int fd = blocked ? signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC) : -1;
     if (fd < 0) {
         throw StartFailure(CannotRun,
                            std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -274,7 +281,11 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
                                                      CallerTelnet);
     };
     if (inetd.connection >= 0) {
-        tools::PrepareCallerSocket(inetd.connection);
+        try {
+            tools::PrepareCallerSocket(inetd.connection);
+        } catch (const std::system_error& fault) {
+            throw StartFailure(CannotRun, std::string("--inetd: ") + fault.what());
+        }
         gateway.Admit(telnetCaller(inetd.connection));
     } else {
         telnet.emplace(loop, std::move(listeners.telnet), log,
@@ -306,6 +317,12 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
 
 int main(int argc, char** argv) {
     tools::GatewayLog log("mervano-telnetd");
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        log.Fault(fault.what());
+        return CannotRun;
+    }
     tools::TelnetdOptions options;
     const tools::ParsedCommand command =
         tools::ParseTelnetdOptions({argv + 1, argv + argc}, options);
@@ -327,5 +344,9 @@ int main(int argc, char** argv) {
     } catch (const StartFailure& failure) {
         log.Fault(failure.what());
         return failure.Status();
+    } catch (const std::exception& fault) {
+        // A fault while running that no call's handler could take: the gateway ends, saying why.
+        log.Fault(fault.what());
+        return CannotRun;
     }
 }

@@ -43,37 +43,40 @@ int ConnectOne(const addrinfo& address) {
     int ready;
     do ready = poll(&pfd, 1, static_cast<int>(ConnectPatience.count()));
     while (ready < 0 && errno == EINTR);
-    int error = ready == 0 ? ETIMEDOUT : 0;
+    int error = ready == 0 ? ETIMEDOUT : ready < 0 ? errno : 0;
     socklen_t size = sizeof error;
-    if (ready > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    if (ready > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    // The door takes a blocking line; keys and echoes go out at once.
+    const int flags = error == 0 ? fcntl(fd, F_GETFL) : -1;
+    const int on = 1;
+    if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)) {
+        error = errno;
+    }
     if (error != 0) {
         close(fd);
         errno = error;
         return -1;
     }
-    // The door takes a blocking line; keys and echoes go out at once.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
 }
 
 }  // namespace
 
-int ConnectToBoard(const std::string& hostPort, std::string& error) {
+int ConnectToBoard(const std::string& hostPort) {
     std::string host;
     std::string port;
     if (!SplitHostPort(hostPort, host, port)) {
-        error = "--connect " + hostPort + ": give HOST:PORT, a port from 1 to 65535";
-        return -1;
+        throw BoardConnectionError("--connect " + hostPort +
+                                   ": give HOST:PORT, a port from 1 to 65535");
     }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); status != 0) {
-        error = "cannot find the board at " + hostPort + ": " + gai_strerror(status);
-        return -1;
+        throw BoardConnectionError("cannot find the board at " + hostPort + ": " +
+                                   gai_strerror(status));
     }
     int fd = -1;
     int lastError = 0;
@@ -84,8 +87,9 @@ int ConnectToBoard(const std::string& hostPort, std::string& error) {
     }
     freeaddrinfo(found);
     if (fd < 0) {
-        error = "cannot connect to the board at " + hostPort + ": " + std::strerror(lastError) +
-                "; it listens only while it waits for this door";
+        throw BoardConnectionError("cannot connect to the board at " + hostPort + ": " +
+                                   std::strerror(lastError) +
+                                   "; it listens only while it waits for this door");
     }
     return fd;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 namespace tools {
@@ -10,8 +11,14 @@ namespace tools {
 // How long a board that does not answer is given.
 inline constexpr std::chrono::milliseconds ConnectPatience{10000};
 
-// Connects to HOST:PORT ([ADDRESS]:PORT for IPv6); the connected socket, blocking, or -1
-// with `error` saying why.
-int ConnectToBoard(const std::string& hostPort, std::string& error);
+// The board cannot be reached; what() is the sysop's line.
+class BoardConnectionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Connects to HOST:PORT ([ADDRESS]:PORT for IPv6); the connected socket, blocking, or
+// BoardConnectionError saying why.
+int ConnectToBoard(const std::string& hostPort);
 
 }  // namespace tools

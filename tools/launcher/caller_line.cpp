@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "base/sysop_log.h"
 
@@ -20,26 +22,26 @@ bool Inherited(int handle) {
     return handle >= 0 && fcntl(handle, F_GETFD) >= 0;
 }
 
-bool PutOnStandardIo(CallerLine& line, std::string& error) {
+void PutOnStandardIo(CallerLine& line) {
+    const auto fail = [] {
+        throw std::runtime_error("cannot put the caller's line on standard input/output: " +
+                                 std::string(std::strerror(errno)));
+    };
     for (const int fd : {line.in, line.out}) {
         const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (flags < 0) fail();
+        if ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) fail();
     }
     const int from[] = {line.in, line.out};
     const int to[] = {STDIN_FILENO, STDOUT_FILENO};
     for (int i = 0; i < 2; ++i) {
-        if (from[i] != to[i] && dup2(from[i], to[i]) < 0) {
-            error = "cannot put the caller's line on standard input/output: " +
-                    std::string(std::strerror(errno));
-            return false;
-        }
+        if (from[i] != to[i] && dup2(from[i], to[i]) < 0) fail();
     }
     // One descriptor for both directions (a socket, a terminal) is closed once: a second
     // close would hit whatever took its number meanwhile.
     if (line.in > STDERR_FILENO) close(line.in);
     if (line.out > STDERR_FILENO && line.out != line.in) close(line.out);
     line = CallerLine{};
-    return true;
 }
 
 bool ErrorsReachCaller(const CallerLine& line) {

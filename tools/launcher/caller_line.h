@@ -21,8 +21,9 @@ inline constexpr char UnavailableLine[] = "This door is not available right now.
 bool Inherited(int handle);
 
 // Puts the line on standard input/output, in blocking mode, so that the door waits in poll
-// and takes a failed write for a lost carrier. False, with `error` set, on failure.
-bool PutOnStandardIo(CallerLine& line, std::string& error);
+// and takes a failed write for a lost carrier. std::runtime_error with the sysop's line on
+// failure.
+void PutOnStandardIo(CallerLine& line);
 
 // Standard error is the caller's line too (one pseudo-terminal for all three, say):
 // nothing meant for the sysop may go there.

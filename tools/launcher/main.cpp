@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #include "base/program_path.h"
+#include "base/standard_descriptors.h"
 #include "base/sysop_log.h"
 #include "tools/common/dropfile/reader.h"
 #include "tools/common/nodes/directory.h"
@@ -41,12 +45,18 @@ void OnRelaySignal(int sig) {
     // SIGCHLD only ends the relay's wait: the door has ended.
 }
 
+// std::system_error when the handlers cannot be put in place.
 void InstallRelaySignals() {
     struct sigaction action {};
     action.sa_handler = OnRelaySignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal ends the relay's wait in poll at once.
-    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGCHLD}) sigaction(sig, &action, nullptr);
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGCHLD}) {
+        if (sigaction(sig, &action, nullptr) != 0) {
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot take the signals of the telnet layer");
+        }
+    }
 }
 
 int ExitCodeOf(int status) {
@@ -86,31 +96,38 @@ class Launch {
 #if MERVANO_LAUNCH_TELNET
 // The launcher stays for the call, the telnet layer between the caller and the door.
 int Launch::RunTelnet(const tools::NodeDirectory& node, const fs::path& door) {
-    InstallRelaySignals();
+    std::unique_ptr<tools::DoorProcess> process;
     try {
-        tools::DoorProcess process(door, node.Fd(), log_.ErrFd());
-        tools::TelnetSettings settings;
-        // The board has spoken telnet with the caller before the door: it is not offered anew.
-        settings.offerOptions = !handedSocket_ && options_.connect.empty();
-        settings.askTerminal = false;
-        return ExitCodeOf(tools::RelayTelnetCall(line_, process, settings, Relayed));
+        InstallRelaySignals();
+        process = std::make_unique<tools::DoorProcess>(door, node.Fd(), log_.ErrFd());
     } catch (const std::system_error& fault) {
         return Fail(CannotStart, "cannot start " + door.string() + ": " + fault.what());
+    }
+    tools::TelnetSettings settings;
+    // The board has spoken telnet with the caller before the door: it is not offered anew.
+    settings.offerOptions = !handedSocket_ && options_.connect.empty();
+    settings.askTerminal = false;
+    try {
+        return ExitCodeOf(tools::RelayTelnetCall(line_, *process, settings, Relayed));
+    } catch (const std::system_error& fault) {
+        // The door is ended with the relay: the caller's line is the board's again.
+        log_.Write(base::LogLevel::Error, std::string("the telnet layer stopped: ") + fault.what());
+        return CannotStart;
     }
 }
 #endif
 
 int Launch::Run() {
     if (!options_.connect.empty()) {
-        std::string error;
-        const int board = tools::ConnectToBoard(options_.connect, error);
-        if (board < 0) {
+        try {
+            const int board = tools::ConnectToBoard(options_.connect);
+            line_ = tools::CallerLine{board, board};
+        } catch (const tools::BoardConnectionError& fault) {
             // No line to the caller: the board shows its own end of the call.
             LineSettled();
-            log_.Write(base::LogLevel::Error, error);
+            log_.Write(base::LogLevel::Error, fault.what());
             return CannotStart;
         }
-        line_ = tools::CallerLine{board, board};
     }
     LineSettled();
 
@@ -169,34 +186,56 @@ int Launch::Run() {
                    "or give --raw where the board strips telnet itself");
 #endif
     }
-    std::string error;
-    if (!tools::PutOnStandardIo(line_, error)) return Fail(CannotStart, error);
-    // The lock on the node lasts as long as the door runs.
-    node->HoldAcrossExec();
+    try {
+        tools::PutOnStandardIo(line_);
+        // The lock on the node lasts as long as the door runs.
+        node->HoldAcrossExec();
+    } catch (const std::runtime_error& fault) {
+        return Fail(CannotStart, fault.what());
+    }
     char name[] = "mervano";
     char* const doorArgs[] = {name, nullptr};
     execv(door.c_str(), doorArgs);
     return Fail(CannotStart, "cannot start " + door.string() + ": " + std::strerror(errno));
 }
 
+// A launch that stops before it has its line: the sysop's line, the caller's, and `code`.
+int StopAtStart(const tools::LaunchOptions& options, const std::string& line, int code,
+                const std::string& usage = {}) {
+    base::SysopLog log("mervano-launch", STDERR_FILENO, options.syslogSocket);
+    if (tools::ErrorsReachCaller(tools::CallerLine{})) log.SetErrFd(-1);
+    log.Write(base::LogLevel::Error, line);
+    if (log.ErrFd() >= 0 && !usage.empty()) std::cerr << usage << std::endl;
+    tools::TellCallerUnavailable(tools::CallerLine{});
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A caller gone shows as a failed write, never as the end of the launcher.
-    signal(SIGPIPE, SIG_IGN);
     tools::LaunchOptions options;
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        return StopAtStart(options, fault.what(), CannotStart);
+    }
+    // A caller gone shows as a failed write, never as the end of the launcher.
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        return StopAtStart(options, std::string("cannot ignore SIGPIPE: ") + std::strerror(errno),
+                           CannotStart);
+    }
     const tools::ParsedCommand command =
         tools::ParseLaunchOptions({argv + 1, argv + argc}, options);
     if (command.action == tools::CommandAction::Error) {
-        base::SysopLog log("mervano-launch", STDERR_FILENO, options.syslogSocket);
-        if (tools::ErrorsReachCaller(tools::CallerLine{})) log.SetErrFd(-1);
-        log.Write(base::LogLevel::Error, command.text);
-        if (log.ErrFd() >= 0) std::cerr << command.usage << std::endl;
-        tools::TellCallerUnavailable(tools::CallerLine{});
-        return BadCall;
+        return StopAtStart(options, command.text, BadCall, command.usage);
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     // The door's own lines go where the launcher's go.
-    setenv("MERVANO_SYSLOG_SOCKET", options.syslogSocket.c_str(), 1);
+    if (setenv("MERVANO_SYSLOG_SOCKET", options.syslogSocket.c_str(), 1) != 0) {
+        return StopAtStart(options,
+                           std::string("cannot hand the door the system log's socket: ") +
+                               std::strerror(errno),
+                           CannotStart);
+    }
     return Launch(options).Run();
 }

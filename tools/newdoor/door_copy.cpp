@@ -1,6 +1,5 @@
 #include "tools/newdoor/door_copy.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "base/directory_names.h"
 #include "base/escaped_text.h"
+#include "base/regular_file.h"
+#include "base/unique_fd.h"
 
 namespace tools {
 namespace {
@@ -23,27 +26,6 @@ namespace fs = std::filesystem;
 constexpr int DepthLimit = 16;
 constexpr mode_t FileMode = 0644;
 constexpr mode_t DirectoryMode = 0755;
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes it now, for the error close reports (a write the disk could not keep).
-    bool Close() {
-        const int status = close(fd_);
-        fd_ = -1;
-        return status == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 std::string Shown(const fs::path& path) {
     return base::Escaped(path.string());
@@ -64,18 +46,15 @@ struct Entry {
 
 // The entries of an open directory in name order, "." and ".." apart; links are not followed.
 std::vector<Entry> EntriesOf(int dirFd, const fs::path& shown) {
-    const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-    if (dir == nullptr) {
-        const std::string why = Why();
-        if (copy >= 0) close(copy);
-        throw DoorCopyError("cannot read " + Shown(shown) + ": " + why);
+    std::vector<std::string> names;
+    try {
+        names = base::NamesIn(dirFd);
+    } catch (const std::system_error& fault) {
+        throw DoorCopyError("cannot read " + Shown(shown) + ": " + fault.code().message());
     }
     std::vector<Entry> entries;
-    while (const dirent* found = readdir(dir)) {
-        const std::string_view name = found->d_name;
-        if (name == "." || name == "..") continue;
-        Entry entry{std::string(name)};
+    for (std::string& name : names) {
+        Entry entry{std::move(name)};
         struct stat st {};
         if (fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             entry.kind = S_ISREG(st.st_mode)   ? EntryKind::File
@@ -86,15 +65,15 @@ std::vector<Entry> EntriesOf(int dirFd, const fs::path& shown) {
         }
         entries.push_back(std::move(entry));
     }
-    closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
 }
 
 // Opens a directory in `dirFd` without following a link in its place.
-int OpenDirectoryAt(int dirFd, const std::string& name) {
-    return openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+base::UniqueFd OpenDirectoryAt(int dirFd, const std::string& name) {
+    return base::UniqueFd(
+        openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 class Copier {
@@ -124,24 +103,31 @@ class Copier {
             }
         } catch (const DoorCopyError&) {
             for (auto undo = made.rbegin(); undo != made.rend(); ++undo) {
-                unlinkat(toFd, undo->first.c_str(), undo->second ? AT_REMOVEDIR : 0);
+                if (unlinkat(toFd, undo->first.c_str(), undo->second ? AT_REMOVEDIR : 0) != 0)
+                    leftBehind_ = true;
             }
             throw;
         }
     }
 
     const DoorCopyResult& Result() const { return result_; }
+    // Something the copy made could not be removed again after a failure.
+    bool LeftBehind() const { return leftBehind_; }
 
   private:
     void CopyFile(int fromFd, int toFd, const std::string& name, const fs::path& from,
                   const fs::path& to, std::vector<std::pair<std::string, bool>>& made) {
-        Descriptor source(openat(fromFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (source.Get() < 0) {
-            throw DoorCopyError("cannot read " + Shown(from / name) + ": " + Why());
+        // Read as a file given to read: a FIFO or a device put in its place meanwhile
+        // neither holds the copy nor is read.
+        base::UniqueFd source;
+        try {
+            source = base::OpenRegularFile(fromFd, name, SIZE_MAX, O_NOFOLLOW);
+        } catch (const base::FileReadError& fault) {
+            throw DoorCopyError("cannot read " + Shown(from / name) + ": " + fault.Detail());
         }
         // O_EXCL: a file, a directory or a link of that name is never written through.
-        Descriptor copy(openat(toFd, name.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode));
+        base::UniqueFd copy(openat(toFd, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode));
         if (copy.Get() < 0) {
             throw DoorCopyError("cannot make " + Shown(to / name) + ": " + Why() +
                                 (errno == EEXIST ? " (something else is writing there)" : ""));
@@ -174,7 +160,7 @@ class Copier {
     void CopyDirectory(int fromFd, int toFd, const std::string& name, const fs::path& from,
                        const fs::path& to, int depth,
                        std::vector<std::pair<std::string, bool>>& made) {
-        Descriptor source(OpenDirectoryAt(fromFd, name));
+        const base::UniqueFd source = OpenDirectoryAt(fromFd, name);
         if (source.Get() < 0) {
             throw DoorCopyError("cannot read " + Shown(from / name) + ": " + Why());
         }
@@ -182,7 +168,7 @@ class Copier {
             throw DoorCopyError("cannot make " + Shown(to / name) + ": " + Why());
         }
         made.emplace_back(name, true);
-        Descriptor copy(OpenDirectoryAt(toFd, name));
+        const base::UniqueFd copy = OpenDirectoryAt(toFd, name);
         if (copy.Get() < 0) {
             throw DoorCopyError("cannot open " + Shown(to / name) + ": " + Why());
         }
@@ -192,13 +178,14 @@ class Copier {
     dev_t targetDevice_;
     ino_t targetInode_;
     DoorCopyResult result_;
+    bool leftBehind_ = false;
 };
 
 }  // namespace
 
 DoorCopyResult MakeDoorDirectory(const fs::path& sample, const fs::path& target) {
     // The sample's own path may go through links (it is only read); inside it none is taken.
-    const Descriptor sampleFd(open(sample.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const base::UniqueFd sampleFd(open(sample.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (sampleFd.Get() < 0) {
         throw DoorCopyError("cannot read the sample door directory " + Shown(sample) + ": " +
                             Why());
@@ -222,11 +209,12 @@ DoorCopyResult MakeDoorDirectory(const fs::path& sample, const fs::path& target)
                             " exists and is not a directory; nothing was changed. Give a new "
                             "name");
     }
-    const Descriptor targetFd(
+    const base::UniqueFd targetFd(
         open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The directory made here goes again; one that will not go is named for the sysop.
     const auto giveUp = [&](const std::string& message) {
-        if (madeTarget) rmdir(target.c_str());
-        return DoorCopyError(message);
+        if (!madeTarget || rmdir(target.c_str()) == 0) return DoorCopyError(message);
+        return DoorCopyError(message + "; remove the empty " + Shown(target));
     };
     if (targetFd.Get() < 0 || fstat(targetFd.Get(), &st) != 0) {
         throw giveUp("cannot open " + Shown(target) + ": " + Why());
@@ -240,7 +228,12 @@ DoorCopyResult MakeDoorDirectory(const fs::path& sample, const fs::path& target)
     try {
         copier.CopyEntries(sampleFd.Get(), targetFd.Get(), sample, target, 0);
     } catch (const DoorCopyError& fault) {
-        throw giveUp(std::string(fault.what()) + "; nothing was left behind");
+        const std::string why = fault.what();
+        if (!copier.LeftBehind() && (!madeTarget || rmdir(target.c_str()) == 0))
+            throw DoorCopyError(why + "; nothing was left behind");
+        throw DoorCopyError(why + "; not all that was copied could be removed again: " +
+                            (madeTarget ? "remove " : "empty ") + Shown(target) +
+                            " before trying again");
     }
     return copier.Result();
 }

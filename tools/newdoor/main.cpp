@@ -1,10 +1,12 @@
 // mervano-newdoor: makes a door directory for a sysop from the sample installed with the
 // door, and says what to do next.
 #include <iostream>
+#include <system_error>
 #include <string>
 
 #include "base/escaped_text.h"
 #include "base/program_path.h"
+#include "base/standard_descriptors.h"
 #include "tools/common/options/command_line.h"
 #include "tools/newdoor/door_copy.h"
 
@@ -56,6 +58,11 @@ std::string NextSteps(const fs::path& door, const fs::path& sample, int files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    try {
+        base::OpenStandardDescriptors();
+    } catch (const std::system_error& fault) {
+        return Fail(Refused, fault.what());
+    }
     const fs::path installed =
         base::BesideThisProgram(MERVANO_SAMPLE_FROM_BINDIR).lexically_normal();
     fs::path sample;

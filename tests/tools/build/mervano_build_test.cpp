@@ -169,39 +169,48 @@ TEST(ToolsBuild, NeverWritesThroughALink) {
     EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
-// A run killed while writing leaves its temporary file behind; a later run given the same
-// process id goes on, removing it (a link of that name too, never what it points at).
-TEST(ToolsBuild, ATemporaryLeftByAKilledRunWithItsProcessIdIsNoHindrance) {
-    for (const std::string left : {"a file", "a link"}) {
-        SCOPED_TRACE(left);
-        TempDir work;
-        const fs::path dir = work.Path() / "door";
-        fs::create_directory(dir);
-        WriteFile(work.Path() / "elsewhere", "not the door's\n");
-        WriteFile(work.Path() / "door.csv", Table);
-        // The shell's process id is the tool's: exec keeps it.
-        const std::string make = left == "a file" ? "echo half >" : "ln -s ../elsewhere";
-        WriteScript(work.Path() / "killed-before",
-                    make + " '" + dir.string() + "'/.mervano-build.$$.tmp && exec '" + Build +
-                        "' '" + (work.Path() / "door.csv").string() + "' '" + dir.string() + "'\n");
-        const RunResult run = RunTool({(work.Path() / "killed-before").string()});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(RunTool({Check, dir.string()}).exitCode, 0);
-        for (const auto& entry : fs::directory_iterator(dir))
-            EXPECT_EQ(entry.path().filename().string().find(".mervano-build."), std::string::npos)
-                << entry.path();
-        EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
-    }
+// A run killed while writing leaves its temporaries behind, a file or a link of their name
+// in the place of one: a later run is not held up by them, never follows them, and takes
+// them away.
+TEST(ToolsBuild, TemporariesLeftByAKilledRunAreNoHindrance) {
+    TempDir work;
+    const fs::path dir = work.Path() / "door";
+    fs::create_directory(dir);
+    WriteFile(work.Path() / "elsewhere", "not the door's\n");
+    WriteFile(dir / ".MERVANO.CNF.0123456789ab", "half");
+    fs::create_symlink("../elsewhere", dir / ".MERVANO.AAA.fedcba987654");
+    fs::create_symlink("../elsewhere", dir / ".mervano-build.manifest.00000000000f");
+    const RunResult run = BuildFrom(dir, Table);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(RunTool({Check, dir.string()}).exitCode, 0);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
-// A table that never ends (a device, a FIFO) is refused, not read on without end.
-TEST(ToolsBuild, RefusesATableThatNeverEnds) {
+// A table that is not a plain file is refused before it is read (a FIFO would hold the run
+// for ever, a device never end), and so is one larger than any table.
+TEST(ToolsBuild, RefusesATableThatIsNoPlainFileOrTooLarge) {
     TempDir work;
-    const RunResult run =
-        RunTool({Build, "/dev/zero", (work.Path() / "door").string()}, -1, std::chrono::seconds(5));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("/dev/zero: larger than 8 MB"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(work.Path() / "door"));
+    const fs::path fifo = work.Path() / "fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = work.Path() / "huge.csv";
+    WriteFile(huge, Table);
+    fs::resize_file(huge, 8 * 1024 * 1024 + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo.string(), ": is a FIFO: give the table as a plain file"},
+        {"/dev/zero", ": is a device: give the table as a plain file"},
+        {huge.string(), ": larger than 8 MB, which no table of 255 businesses is"},
+        {(work.Path() / "missing.csv").string(), ": cannot be read: No such file or directory"},
+    };
+    for (const auto& [table, message] : cases) {
+        SCOPED_TRACE(table);
+        const RunResult run =
+            RunTool({Build, table, (work.Path() / "door").string()}, -1, std::chrono::seconds(5));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "mervano-build: " + table + message + "\n");
+        EXPECT_FALSE(fs::exists(work.Path() / "door"));
+    }
 }
 
 TEST(ToolsBuild, RefusesABadTableNamingTheRow) {

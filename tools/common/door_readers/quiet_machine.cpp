@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "platform/runtime.h"
+#include "base/caseless_name.h"
+#include "platform/host/files.h"
 
 namespace tools {
 
@@ -25,7 +26,7 @@ constexpr std::int64_t Noon = 12LL * 3600 * 1000;
 class QuietMachine::Files : public FileStore {
   public:
     int Open(std::string_view name) override {
-        if (!servedName_.empty() && host::SameCaseless(name, servedName_)) {
+        if (!servedName_.empty() && base::SameCaseless(name, servedName_)) {
             servedAt_ = 0;
             return MemoryHandle;
         }

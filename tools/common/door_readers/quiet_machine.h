@@ -8,10 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/files.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 
 namespace tools {
+
+// The exit codes a piece of the door ends with on the run-time errors its readers raise (the
+// low byte of the error's number, as the run time halts with it).
+inline constexpr int RangeCheckExit = ErrorRangeCheck & 0xFF;
+inline constexpr int InvalidNumberExit = ErrorInvalidNumber & 0xFF;
 
 // What a piece of the door did when run to its end.
 struct DoorOutcome {

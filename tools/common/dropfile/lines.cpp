@@ -1,12 +1,10 @@
 #include "tools/common/dropfile/lines.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+
+#include "base/regular_file.h"
 
 namespace tools {
 
@@ -34,58 +32,25 @@ std::vector<std::string> SplitDropLines(std::string_view content) {
 DropLines::DropLines(std::string label, std::vector<std::string> lines)
     : label_(std::move(label)), lines_(std::move(lines)) {}
 
-namespace {
-
-std::string KindOfFile(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a directory";
-    return "not a regular file";
-}
-
-std::string TooLarge(const std::filesystem::path& path) {
-    return "drop file " + path.string() + " is larger than " +
-           std::to_string(DropFileLimit / 1024) +
-           " KB, which no drop file is: check what the board writes there";
-}
-
-}  // namespace
-
 DropLines DropLines::Load(const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO cannot hold the open; it is refused below.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        throw DropFileError("cannot read drop file " + path.string() + ": " + std::strerror(errno));
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw DropFileError("drop file " + path.string() + " is " + KindOfFile(st.st_mode) +
-                            ": the board must write it as a plain file");
-    }
-    if (st.st_size > static_cast<off_t>(DropFileLimit)) {
-        close(fd);
-        throw DropFileError(TooLarge(path));
-    }
-    // One byte past the limit tells a file that grew since it was measured.
-    std::string content(DropFileLimit + 1, '\0');
-    std::size_t got = 0;
-    while (got < content.size()) {
-        const ssize_t n = read(fd, content.data() + got, content.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            throw DropFileError("cannot read drop file " + path.string() + ": " +
-                                std::strerror(error));
+    std::string content;
+    try {
+        content = base::ReadRegularFile(AT_FDCWD, path.string(), DropFileLimit);
+    } catch (const base::FileReadError& fault) {
+        switch (fault.Why()) {
+            case base::FileReadError::Cause::NotRegular:
+                throw DropFileError("drop file " + path.string() + " is " + fault.Detail() +
+                                    ": the board must write it as a plain file");
+            case base::FileReadError::Cause::TooLarge:
+                throw DropFileError("drop file " + path.string() + " is larger than " +
+                                    base::SizeInWords(DropFileLimit) +
+                                    ", which no drop file is: check what the board writes there");
+            case base::FileReadError::Cause::CannotOpen:
+            case base::FileReadError::Cause::CannotRead:
+                break;
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        throw DropFileError("cannot read drop file " + path.string() + ": " + fault.Detail());
     }
-    close(fd);
-    if (got > DropFileLimit) throw DropFileError(TooLarge(path));
-    content.resize(got);
     return DropLines(path.filename().string(), SplitDropLines(content));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <system_error>
 
 namespace tools {
 
@@ -69,6 +70,11 @@ void EventLoop::RunOnce(std::chrono::milliseconds longest) {
     const int timeout =
         static_cast<int>(std::min<long long>(wait.count(), std::numeric_limits<int>::max()));
     const int ready = poll(polled_.data(), polled_.size(), timeout);
+    if (ready < 0 && errno != EINTR) {
+        // Nothing is waited for any more (too many descriptors, no memory): going round
+        // again would spin.
+        throw std::system_error(errno, std::generic_category(), "the event loop cannot wait");
+    }
     if (ready > 0) {
         for (std::size_t i = 0; i < polled_.size(); ++i) {
             if (polled_[i].revents == 0) continue;

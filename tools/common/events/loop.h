@@ -39,7 +39,8 @@ class EventLoop {
     void Cancel(TimerId id);
 
     // Waits for descriptors or the next deadline, `longest` at most, then runs what is due.
-    // A signal that interrupts the wait returns early.
+    // A signal that interrupts the wait returns early; std::system_error when poll fails
+    // otherwise.
     void RunOnce(std::chrono::milliseconds longest);
 
   private:

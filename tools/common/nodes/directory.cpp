@@ -1,19 +1,21 @@
 #include "tools/common/nodes/directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include "tools/common/dropfile/lines.h"
+#include "base/caseless_name.h"
+#include "base/directory_names.h"
+#include "base/replace_file.h"
+#include "base/unique_fd.h"
 #include "tools/common/dropfile/reader.h"
 
 namespace tools {
@@ -21,51 +23,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int NameTries = 100;
 constexpr std::chrono::milliseconds LockPollInterval{20};
 
 std::string Why() {
     return std::strerror(errno);
 }
 
-// The names in a directory, from its descriptor; the descriptor itself stays as it is.
-std::vector<std::string> NamesIn(int dirFd) {
-    std::vector<std::string> names;
-    const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return names;
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        close(copy);
-        return names;
+// The names in the node's directory; NodeDirectoryError when it cannot be read.
+std::vector<std::string> NamesIn(int dirFd, const fs::path& path) {
+    try {
+        return base::NamesIn(dirFd);
+    } catch (const std::system_error& fault) {
+        throw NodeDirectoryError("cannot read directory " + path.string() + ": " +
+                                 fault.code().message());
     }
-    rewinddir(dir);
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
-// A fresh name beside `base` that nothing in the directory has yet.
-std::string TemporaryName(std::string_view base) {
-    unsigned char bytes[6] = {};
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        std::memcpy(bytes, &now, sizeof bytes);
-    }
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string name = "." + std::string(base) + ".";
-    for (const unsigned char b : bytes) {
-        name += Hex[b >> 4];
-        name += Hex[b & 0x0F];
-    }
-    return name;
-}
-
-// Names of the temporary files and links this module makes: left by a launch that died.
-bool IsLeftOver(std::string_view name) {
-    return name.starts_with(".link.") || name.starts_with(".DOOR.SYS.");
 }
 
 bool IsLinkAt(int dirFd, const std::string& name) {
@@ -79,10 +50,19 @@ std::string LinkTargetAt(int dirFd, const std::string& name) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
-int OpenDirectory(const fs::path& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw NodeDirectoryError("cannot open directory " + dir.string() + ": " + Why());
+base::UniqueFd OpenDirectory(const fs::path& dir) {
+    base::UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        throw NodeDirectoryError("cannot open directory " + dir.string() + ": " + Why());
+    }
     return fd;
+}
+
+// Removes `name` from the node; one already gone is as good.
+void RemoveAt(int dirFd, const std::string& name, const fs::path& path) {
+    if (unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+        throw NodeDirectoryError("cannot remove " + name + " from " + path.string() + ": " + Why());
+    }
 }
 
 }  // namespace
@@ -101,13 +81,13 @@ NodeDirectory NodeDirectory::Claim(int parentFd, const fs::path& parent, const s
             (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a directory") +
             ": it is refused; remove it and the launcher makes a fresh directory");
     }
-    const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    base::UniqueFd fd(
+        openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
         throw NodeDirectoryError("cannot open node directory " + path.string() + ": " + Why());
     }
-    NodeDirectory node(path, fd);
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             throw NodeDirectoryError("cannot lock node directory " + path.string() + ": " + Why());
         }
@@ -118,20 +98,13 @@ NodeDirectory NodeDirectory::Claim(int parentFd, const fs::path& parent, const s
         }
         std::this_thread::sleep_for(LockPollInterval);
     }
-    return node;
+    return NodeDirectory(path, std::move(fd));
 }
 
 NodeDirectory NodeDirectory::ForNode(const fs::path& doorDir, long node,
                                      std::chrono::milliseconds wait) {
-    const int parent = OpenDirectory(doorDir);
-    try {
-        NodeDirectory claimed = Claim(parent, doorDir, "node" + std::to_string(node), wait);
-        close(parent);
-        return claimed;
-    } catch (...) {
-        close(parent);
-        throw;
-    }
+    const base::UniqueFd parent = OpenDirectory(doorDir);
+    return Claim(parent.Get(), doorDir, "node" + std::to_string(node), wait);
 }
 
 NodeDirectory NodeDirectory::At(const fs::path& dir, std::chrono::milliseconds wait) {
@@ -145,39 +118,24 @@ NodeDirectory NodeDirectory::At(const fs::path& dir, std::chrono::milliseconds w
     const fs::path parent = full.parent_path();
     std::error_code error;
     fs::create_directories(parent, error);
-    const int parentFd = OpenDirectory(parent);
-    try {
-        NodeDirectory claimed = Claim(parentFd, parent, name, wait);
-        close(parentFd);
-        return claimed;
-    } catch (...) {
-        close(parentFd);
-        throw;
+    if (error) {
+        throw NodeDirectoryError("cannot make directory " + parent.string() + ": " +
+                                 error.message());
     }
+    const base::UniqueFd parentFd = OpenDirectory(parent);
+    return Claim(parentFd.Get(), parent, name, wait);
 }
 
-NodeDirectory::NodeDirectory(NodeDirectory&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
-NodeDirectory& NodeDirectory::operator=(NodeDirectory&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        path_ = std::move(other.path_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-NodeDirectory::~NodeDirectory() {
-    if (fd_ >= 0) close(fd_);
-}
+NodeDirectory::NodeDirectory(NodeDirectory&& other) noexcept = default;
+NodeDirectory& NodeDirectory::operator=(NodeDirectory&& other) noexcept = default;
+NodeDirectory::~NodeDirectory() = default;
 
 void NodeDirectory::HoldAcrossExec() {
-    const int flags = fcntl(fd_, F_GETFD);
-    if (flags >= 0) fcntl(fd_, F_SETFD, flags & ~FD_CLOEXEC);
+    const int flags = fcntl(fd_.Get(), F_GETFD);
+    if (flags < 0 || fcntl(fd_.Get(), F_SETFD, flags & ~FD_CLOEXEC) != 0) {
+        throw NodeDirectoryError("cannot keep node directory " + path_.string() +
+                                 " locked for the door: " + Why());
+    }
 }
 
 void NodeDirectory::LinkDoorFiles(const fs::path& doorDir) {
@@ -186,72 +144,41 @@ void NodeDirectory::LinkDoorFiles(const fs::path& doorDir) {
     if (error) {
         throw NodeDirectoryError("door directory " + doorDir.string() + ": " + error.message());
     }
-    const int sourceFd = OpenDirectory(source);
-    const std::vector<std::string> doorNames = NamesIn(sourceFd);
-    for (const std::string& name : doorNames) {
+    const base::UniqueFd sourceFd = OpenDirectory(source);
+    for (const std::string& name : NamesIn(sourceFd.Get(), source)) {
         if (name.starts_with('.') || IsDropFileName(name)) continue;
         struct stat st {};
-        if (fstatat(sourceFd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (fstatat(sourceFd.Get(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         const std::string target = (source / name).string();
         struct stat here {};
-        if (fstatat(fd_, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(Fd(), name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0) {
             // A real file is the sysop's per-node copy; a link already right stays.
-            if (!S_ISLNK(here.st_mode) || LinkTargetAt(fd_, name) == target) continue;
+            if (!S_ISLNK(here.st_mode) || LinkTargetAt(Fd(), name) == target) continue;
         }
-        // Made under a fresh name and renamed into place: never written through.
-        std::string fresh;
-        bool made = false;
-        for (int tries = 0; !made && tries < NameTries; ++tries) {
-            fresh = TemporaryName("link");
-            made = symlinkat(target.c_str(), fd_, fresh.c_str()) == 0;
-            if (!made && errno != EEXIST) break;
-        }
-        if (!made || renameat(fd_, fresh.c_str(), fd_, name.c_str()) != 0) {
-            const std::string why = Why();
-            if (made) unlinkat(fd_, fresh.c_str(), 0);
-            close(sourceFd);
+        try {
+            base::ReplaceLinkAt(Fd(), name, target);
+        } catch (const std::system_error& fault) {
             throw NodeDirectoryError("cannot link " + name + " into " + path_.string() + ": " +
-                                     why);
+                                     fault.code().message());
         }
     }
-    close(sourceFd);
-    for (const std::string& name : NamesIn(fd_)) {
+    for (const std::string& name : NamesIn(Fd(), path_)) {
         struct stat st {};
-        const bool dangling = IsLinkAt(fd_, name) && fstatat(fd_, name.c_str(), &st, 0) != 0;
-        if (dangling || IsLeftOver(name)) unlinkat(fd_, name.c_str(), 0);
+        const bool dangling = IsLinkAt(Fd(), name) && fstatat(Fd(), name.c_str(), &st, 0) != 0;
+        // Under the node's lock, a temporary is one a launch that died left.
+        if (dangling || base::IsTemporaryName(name)) RemoveAt(Fd(), name, path_);
     }
 }
 
 void NodeDirectory::WriteFile(std::string_view name, std::string_view content) {
-    const std::string target(name);
-    std::string fresh;
-    int out = -1;
-    for (int tries = 0; out < 0 && tries < NameTries; ++tries) {
-        fresh = TemporaryName(target);
-        out =
-            openat(fd_, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST) break;
+    try {
+        base::ReplaceFileAt(Fd(), name, content, 0600);
+    } catch (const std::system_error& fault) {
+        throw NodeDirectoryError("cannot write " + std::string(name) + " in " + path_.string() +
+                                 ": " + fault.code().message());
     }
-    if (out < 0) {
-        throw NodeDirectoryError("cannot write " + target + " in " + path_.string() + ": " + Why());
-    }
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(out, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool closed = close(out) == 0;
-    const bool written = done == content.size() && closed;
-    if (!written || renameat(fd_, fresh.c_str(), fd_, target.c_str()) != 0) {
-        const std::string why = written ? Why() : "the file could not be written in full";
-        unlinkat(fd_, fresh.c_str(), 0);
-        throw NodeDirectoryError("cannot write " + target + " in " + path_.string() + ": " + why);
-    }
-    const std::string folded = Upper(target);
-    for (const std::string& other : NamesIn(fd_)) {
-        if (other != target && Upper(other) == folded) unlinkat(fd_, other.c_str(), 0);
+    for (const std::string& other : NamesIn(Fd(), path_)) {
+        if (other != name && base::SameCaseless(other, name)) RemoveAt(Fd(), other, path_);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/unique_fd.h"
+
 namespace tools {
 
 // A node directory that cannot be used; what() is one line saying why and what to do.
@@ -44,7 +46,7 @@ class NodeDirectory {
 
     const std::filesystem::path& Path() const { return path_; }
     // The directory's descriptor, which holds the lock: fchdir to it to enter the node.
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
 
     // Links every regular file of `doorDir` in, drop files, hidden files and directories
     // apart. Links left from an earlier call are renewed, dangling ones removed; a real
@@ -58,12 +60,13 @@ class NodeDirectory {
     void HoldAcrossExec();
 
   private:
-    NodeDirectory(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    NodeDirectory(std::filesystem::path path, base::UniqueFd fd)
+        : path_(std::move(path)), fd_(std::move(fd)) {}
     static NodeDirectory Claim(int parentFd, const std::filesystem::path& parent,
                                const std::string& name, std::chrono::milliseconds wait);
 
     std::filesystem::path path_;
-    int fd_ = -1;
+    base::UniqueFd fd_;
 };
 
 }  // namespace tools

@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/unique_fd.h"
+
 namespace tools {
 
 namespace {
@@ -18,25 +20,68 @@ namespace {
 // has not read, wait here: a few kilobytes each way, so that a hang-up leaves little behind.
 constexpr int LineBuffer = 8 * 1024;
 
-std::system_error SystemError(const char* what) {
+std::system_error SystemError(const std::string& what) {
     return std::system_error(errno, std::generic_category(), what);
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
+// The step between fork and exec that failed, as the child reports it to the parent.
+enum class Step : int { Signals, Session, Directory, Descriptors, OtherDescriptors, Exec };
+
+struct ChildReport {
+    Step step;
+    int error;
+};
+
+std::string Described(Step step, const std::string& program) {
+    switch (step) {
+        case Step::Signals:
+            return "cannot reset its signals";
+        case Step::Session:
+            return "cannot give it a session of its own";
+        case Step::Directory:
+            return "cannot enter the node directory";
+        case Step::Descriptors:
+            return "cannot give it its standard input, output and error";
+        case Step::OtherDescriptors:
+            return "cannot close the descriptors it must not have";
+        case Step::Exec:
+            break;
+    }
+    return "cannot run " + program;
+}
+
+// The child's end when a step fails: the step and errno told to the parent on `report`.
+[[noreturn]] void ChildFailed(int report, Step step) {
+    const ChildReport told{step, errno};
+    // A parent that cannot hear it still sees the pipe close with nothing, and exit 127.
+    (void)!write(report, &told, sizeof told);
+    _exit(127);
+}
+
+// In the child, between fork and exec: only async-signal-safe calls. A step that fails is
+// told to the parent on `report` (closed by a successful exec), and the child ends.
 [[noreturn]] void BecomeDoor(const char* program, char* const* args, int dirFd, int line,
-                             int errFd) {
+                             int errFd, int report) {
+    const auto fail = [report](Step step) { ChildFailed(report, step); };
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail(Step::Signals);
+    for (const int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD})
+        if (signal(sig, SIG_DFL) == SIG_ERR) fail(Step::Signals);
     // A session of its own: the sysop's Ctrl-C reaches the gateway, which ends the doors.
-    setsid();
-    if (fchdir(dirFd) == 0 && dup2(line, STDIN_FILENO) >= 0 && dup2(line, STDOUT_FILENO) >= 0 &&
-        dup2(errFd, STDERR_FILENO) >= 0) {
-        close_range(STDERR_FILENO + 1, ~0U, 0);
-        execv(program, args);
-    }
-    _exit(127);
+    if (setsid() < 0) fail(Step::Session);
+    if (fchdir(dirFd) != 0) fail(Step::Directory);
+    if (dup2(line, STDIN_FILENO) < 0 || dup2(line, STDOUT_FILENO) < 0 ||
+        dup2(errFd, STDERR_FILENO) < 0)
+        fail(Step::Descriptors);
+    // Everything above standard error goes, but the report, which exec closes.
+    const auto first = static_cast<unsigned>(STDERR_FILENO + 1);
+    const auto kept = static_cast<unsigned>(report);
+    if ((kept > first && close_range(first, kept - 1, 0) != 0) ||
+        close_range(kept + 1, ~0U, 0) != 0)
+        fail(Step::OtherDescriptors);
+    execv(program, args);
+    ChildFailed(report, Step::Exec);
 }
 
 }  // namespace
@@ -44,38 +89,60 @@ std::system_error SystemError(const char* what) {
 DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int errFd) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        throw SystemError("socketpair");
+        throw SystemError("cannot make the door's line");
     }
+    base::UniqueFd ours(pair[0]);
+    base::UniqueFd theirs(pair[1]);
     for (const int end : pair) {
-        setsockopt(end, SOL_SOCKET, SO_SNDBUF, &LineBuffer, sizeof LineBuffer);
+        if (setsockopt(end, SOL_SOCKET, SO_SNDBUF, &LineBuffer, sizeof LineBuffer) != 0) {
+            throw SystemError("cannot bound the door's line");
+        }
     }
-    int devNull = -1;
+    // Our end only: the door's end stays blocking, as a board hands a line over.
+    const int flags = fcntl(ours.Get(), F_GETFL);
+    if (flags < 0 || fcntl(ours.Get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        throw SystemError("cannot make the door's line non-blocking");
+    }
+    base::UniqueFd devNull;
     if (errFd < 0) {
-        devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        errFd = devNull;
+        devNull.Reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!devNull.Valid()) throw SystemError("cannot open /dev/null for the door's errors");
+        errFd = devNull.Get();
     }
+    int reportPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC) != 0) throw SystemError("cannot start the door's process");
+    base::UniqueFd reportIn(reportPipe[0]);
+    base::UniqueFd reportOut(reportPipe[1]);
     // Everything the child needs is prepared before fork.
     const std::string program = binary.string();
     char name[] = "mervano";
     char* const args[] = {name, nullptr};
-    pid_ = fork();
-    if (pid_ == 0) BecomeDoor(program.c_str(), args, dirFd, pair[1], errFd);
-    const int forkError = errno;
-    close(pair[1]);
-    if (devNull >= 0) close(devNull);
-    if (pid_ < 0) {
-        close(pair[0]);
-        errno = forkError;
-        throw SystemError("fork");
+    const pid_t pid = fork();
+    if (pid == 0) BecomeDoor(program.c_str(), args, dirFd, theirs.Get(), errFd, reportOut.Get());
+    if (pid < 0) throw SystemError("cannot start the door's process");
+    theirs.Reset();
+    devNull.Reset();
+    reportOut.Reset();
+    // Nothing comes when the exec succeeds: the report closes with it.
+    ChildReport told{};
+    ssize_t got;
+    do got = read(reportIn.Get(), &told, sizeof told);
+    while (got < 0 && errno == EINTR);
+    if (got != 0) {
+        const int error = got == static_cast<ssize_t>(sizeof told) ? told.error : EIO;
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw std::system_error(error, std::generic_category(), Described(told.step, program));
     }
-    line_ = pair[0];
-    fcntl(line_, F_SETFL, fcntl(line_, F_GETFL) | O_NONBLOCK);
+    pid_ = pid;
+    line_ = ours.Release();
 }
 
 DoorProcess::~DoorProcess() {
     CloseLine();
     if (Running()) {
-        kill(pid_, SIGKILL);
+        // kill fails only for a process that is gone, which is what it was for.
+        (void)kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
@@ -87,7 +154,8 @@ void DoorProcess::CloseLine() {
 }
 
 void DoorProcess::Signal(int sig) const {
-    if (Running()) kill(pid_, sig);
+    // A door not yet reaped is there to be signalled; kill cannot fail for it.
+    if (Running()) (void)kill(pid_, sig);
 }
 
 void DoorProcess::Exited(int status) {

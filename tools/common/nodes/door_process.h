@@ -14,7 +14,9 @@ namespace tools {
 class DoorProcess {
   public:
     // Starts `binary` in the directory open as `dirFd`, its standard error on `errFd` (-1:
-    // /dev/null). std::system_error when it cannot be started.
+    // /dev/null), and returns once it runs. std::system_error when it cannot be started,
+    // what() saying which step failed and why ("cannot run /usr/bin/mervano: Permission
+    // denied"); the child is reaped then.
     DoorProcess(const std::filesystem::path& binary, int dirFd, int errFd);
     // A door still running is killed and reaped.
     ~DoorProcess();

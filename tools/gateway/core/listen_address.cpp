@@ -46,35 +46,27 @@ std::string NumericAddress(const sockaddr* address, std::uint16_t& port) {
 
 }  // namespace
 
-bool ParseListenSpec(const std::string& text, std::uint16_t defaultPort, ListenSpec& spec,
-                     std::string& error) {
-    spec = ListenSpec{text, defaultPort};
+ListenSpec ParseListenSpec(const std::string& text, std::uint16_t defaultPort) {
+    ListenSpec spec{text, defaultPort};
     std::string_view rest = text;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
-        if (close == std::string_view::npos) {
-            error = "--listen " + text + ": no closing ]";
-            return false;
-        }
+        if (close == std::string_view::npos) throw ListenSpecError("--listen " + text + ": no closing ]");
         spec.host = std::string(rest.substr(1, close - 1));
         rest.remove_prefix(close + 1);
         if (!rest.empty() && (rest.front() != ':' || !ParsePort(rest.substr(1), spec.port))) {
-            error = "--listen " + text + ": expected [address]:port";
-            return false;
+            throw ListenSpecError("--listen " + text + ": expected [address]:port");
         }
     } else if (std::count(text.begin(), text.end(), ':') == 1) {
         const std::size_t colon = text.find(':');
         spec.host = text.substr(0, colon);
         if (!ParsePort(rest.substr(colon + 1), spec.port)) {
-            error = "--listen " + text + ": the port is not a number from 0 to 65535";
-            return false;
+            throw ListenSpecError("--listen " + text +
+                                  ": the port is not a number from 0 to 65535");
         }
     }
-    if (spec.host.empty()) {
-        error = "--listen needs an address or a host name";
-        return false;
-    }
-    return true;
+    if (spec.host.empty()) throw ListenSpecError("--listen needs an address or a host name");
+    return spec;
 }
 
 std::vector<ListeningSocket> ListenAt(const ListenSpec& spec) {
@@ -104,16 +96,17 @@ std::vector<ListeningSocket> ListenAt(const ListenSpec& spec) {
         const int fd = socket(at->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) fail(address, errno);
         const int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (at->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-        if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 || listen(fd, Backlog) != 0) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+            (at->ai_family == AF_INET6 &&
+             setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes) != 0) ||
+            bind(fd, at->ai_addr, at->ai_addrlen) != 0 || listen(fd, Backlog) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
             const int error = errno;
             close(fd);
             fail(address + " port " + port, error);
         }
-        sockaddr_storage bound{};
-        socklen_t length = sizeof bound;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
         ListeningSocket socketInfo;
         socketInfo.fd = fd;
         socketInfo.address =

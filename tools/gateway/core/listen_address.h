@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,14 @@ struct ListenSpec {
     std::uint16_t port = 0;  // the default port when the spec names none
 };
 
-// false, with `error` set, when `text` is not a usable address.
-bool ParseListenSpec(const std::string& text, std::uint16_t defaultPort, ListenSpec& spec,
-                     std::string& error);
+// An address given to listen on that cannot be one; what() is the sysop's line.
+class ListenSpecError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// ListenSpecError when `text` is not a usable address.
+ListenSpec ParseListenSpec(const std::string& text, std::uint16_t defaultPort);
 
 struct ListeningSocket {
     int fd = -1;

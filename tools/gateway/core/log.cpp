@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace tools {
 
@@ -35,13 +36,13 @@ GatewayLog::~GatewayLog() {
     if (fileFd_ >= 0) close(fileFd_);
 }
 
-bool GatewayLog::Open(Target target, const std::filesystem::path& file, std::string& error) {
+void GatewayLog::Open(Target target, const std::filesystem::path& file) {
     int fd = -1;
     if (target == Target::File) {
         fd = OpenLogFile(file);
         if (fd < 0) {
-            error = "cannot open the log " + file.string() + ": " + std::strerror(errno);
-            return false;
+            throw std::runtime_error("cannot open the log " + file.string() + ": " +
+                                     std::strerror(errno));
         }
     }
     if (fileFd_ >= 0) close(fileFd_);
@@ -59,7 +60,6 @@ bool GatewayLog::Open(Target target, const std::filesystem::path& file, std::str
             log_ = base::SysopLog(ident_, -1, base::SystemLogSocket());
             break;
     }
-    return true;
 }
 
 void GatewayLog::Reopen() {

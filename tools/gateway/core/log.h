@@ -21,9 +21,9 @@ class GatewayLog {
     GatewayLog(const GatewayLog&) = delete;
     GatewayLog& operator=(const GatewayLog&) = delete;
 
-    // Lines go to `target` from now on; false, with `error` set, when the file cannot be
-    // opened (the log stays where it was).
-    bool Open(Target target, const std::filesystem::path& file, std::string& error);
+    // Lines go to `target` from now on; std::runtime_error with the sysop's line when the
+    // file cannot be opened (the log stays where it was).
+    void Open(Target target, const std::filesystem::path& file = {});
     // SIGHUP: a log file is opened again by name (the old one has been moved away).
     void Reopen();
     Target Where() const { return target_; }

@@ -124,13 +124,17 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                    } else {
                        // An address must come with its port: "host" alone would be port 0.
                        const std::size_t colon = value.rfind(':');
-                       ListenSpec spec;
-                       std::string ignored;
                        if (colon == std::string::npos || value.back() == ']' ||
-                           !ParseCount(value.substr(colon + 1), 65535, number) ||
-                           !ParseListenSpec(value, 0, spec, ignored) || spec.port != number) {
+                           !ParseCount(value.substr(colon + 1), 65535, number)) {
                            return wrong;
                        }
+                       ListenSpec spec;
+                       try {
+                           spec = ParseListenSpec(value, 0);
+                       } catch (const ListenSpecError&) {
+                           return wrong;
+                       }
+                       if (spec.port != number) return wrong;
                        options.webAddress = spec.host;
                        options.webPort = spec.port;
                    }

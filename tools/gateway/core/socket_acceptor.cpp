@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tools {
 
@@ -55,14 +56,22 @@ CallerPeer PeerOf(int fd, std::string via) {
 }
 
 void PrepareCallerSocket(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make a caller's connection non-blocking");
+    }
     SetCallerBuffers(fd);
 }
 
 void SetCallerBuffers(int fd) {
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &CallerSendBuffer, sizeof CallerSendBuffer);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &CallerReceiveBuffer, sizeof CallerReceiveBuffer);
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &CallerSendBuffer, sizeof CallerSendBuffer) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &CallerReceiveBuffer, sizeof CallerReceiveBuffer) !=
+            0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot bound the kernel's buffers of a caller's connection");
+    }
 }
 
 SocketAcceptor::SocketAcceptor(EventLoop& loop, std::vector<ListeningSocket> sockets,
@@ -122,7 +131,13 @@ void SocketAcceptor::Accept(int listener) {
             close(fd);
             continue;
         }
-        PrepareCallerSocket(fd);
+        try {
+            PrepareCallerSocket(fd);
+        } catch (const std::system_error& fault) {
+            log_.Warning(std::string(fault.what()) + "; the caller is let go");
+            close(fd);
+            continue;
+        }
         arrival_(fd);
         if (sockets_.empty()) return;  // the arrival stopped us
     }

@@ -43,7 +43,7 @@ class SocketAcceptor {
 };
 
 // A connected socket as the transports want it: non-blocking, close-on-exec, with
-// the buffers below.
+// the buffers below. std::system_error with the sysop's line when the system refuses.
 void PrepareCallerSocket(int fd);
 // The numeric address and port of a connected socket's peer; an IPv4 address that came
 // through an IPv6 socket is shown as IPv4.
@@ -51,7 +51,7 @@ CallerPeer PeerOf(int fd, std::string via);
 
 // Kernel buffers of modest size both ways: a caller who stops reading meets back-pressure
 // soon, one who floods has little waiting in the kernel. Set on a listening socket, they
-// hold for its connections from the first byte.
+// hold for its connections from the first byte. std::system_error as above.
 void SetCallerBuffers(int fd);
 
 }  // namespace tools

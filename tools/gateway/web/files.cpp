@@ -1,13 +1,11 @@
 #include "tools/gateway/web/files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "base/regular_file.h"
 
 namespace tools {
 
@@ -29,32 +27,17 @@ constexpr std::array<Served, 6> PageFiles{{
 }};
 
 std::string ReadWhole(const std::filesystem::path& path) {
-    const auto fault = [&](const std::string& what) {
-        return std::runtime_error("web page file " + path.string() + ": " + what +
-                                  "; give the page's directory with --web-files");
-    };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw fault(std::strerror(errno));
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        throw fault("not a regular file");
+    try {
+        return base::ReadRegularFile(AT_FDCWD, path.string(), WebFiles::SizeLimit);
+    } catch (const base::FileReadError& fault) {
+        const std::string what =
+            fault.Why() == base::FileReadError::Cause::NotRegular ? "not a regular file"
+            : fault.Why() == base::FileReadError::Cause::TooLarge
+                ? "larger than " + std::to_string(WebFiles::SizeLimit) + " bytes"
+                : fault.Detail();
+        throw std::runtime_error("web page file " + path.string() + ": " + what +
+                                 "; give the page's directory with --web-files");
     }
-    if (static_cast<std::size_t>(status.st_size) > WebFiles::SizeLimit) {
-        close(fd);
-        throw fault("larger than " + std::to_string(WebFiles::SizeLimit) + " bytes");
-    }
-    std::string body(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t got = 0;
-    while (got < body.size()) {
-        const ssize_t n = read(fd, body.data() + got, body.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    if (got != body.size()) throw fault("cannot be read whole");
-    return body;
 }
 
 }  // namespace

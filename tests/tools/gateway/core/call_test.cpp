@@ -67,8 +67,7 @@ TEST(ToolsGatewayCall, APasteLargerThanEveryQueueReachesTheDoorWhole) {
     settings.ansi = AnsiChoice::No;
     settings.charset = CharsetChoice::Cp437;
     GatewayLog log("test");
-    std::string error;
-    ASSERT_TRUE(log.Open(GatewayLog::Target::File, dir.Path() / "log", error)) << error;
+    ASSERT_NO_THROW(log.Open(GatewayLog::Target::File, dir.Path() / "log"));
 
     std::string paste;
     for (int line = 0; paste.size() < 256 * 1024; ++line) {

@@ -1,6 +1,6 @@
-#include "tools/check/door_lines.h"
+#include "tools/common/door_readers/text_files.h"
 
-#include "platform/host/files.h"
+#include "base/caseless_name.h"
 #include "platform/runtime.h"
 
 namespace tools {
@@ -88,7 +88,7 @@ bool DoorOpens(const std::string& name) {
 }
 
 std::string DirectorySpelling(const std::string& name) {
-    return host::FindCaseless(".", name);
+    return base::FindCaseless(".", name);
 }
 
 }  // namespace tools
