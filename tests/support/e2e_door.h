@@ -79,9 +79,11 @@ class DoorProcess {
         : DoorProcess(dir.Path(), {}, wiring, rows, columns, errors) {}
 
     // Another of the built programs (`command`: its path and arguments; empty: the door),
-    // run in `workDir` the same way.
+    // run in `workDir` the same way; the standard descriptors in `closed` it is started
+    // without, as a board or a service manager may start it.
     DoorProcess(const std::string& workDir, const std::vector<std::string>& command, Wiring wiring,
-                int rows = 25, int columns = 80, ErrorsTo errors = ErrorsTo::Pipe) {
+                int rows = 25, int columns = 80, ErrorsTo errors = ErrorsTo::Pipe,
+                const std::vector<int>& closed = {}) {
         int err[2] = {-1, -1};
         if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
@@ -116,6 +118,7 @@ class DoorProcess {
             dup2(childIn, STDIN_FILENO);
             dup2(childOut, STDOUT_FILENO);
             dup2(errors == ErrorsTo::Pipe ? err[1] : childOut, STDERR_FILENO);
+            for (const int fd : closed) close(fd);
             for (int fd = 3; fd < 256; ++fd) close(fd);
             signal(SIGPIPE, SIG_DFL);
             if (chdir(workDir.c_str()) != 0) _exit(126);

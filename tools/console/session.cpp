@@ -181,7 +181,12 @@ SessionEnd Session::Run() {
         if (!Paint()) break;
         pollfd fds[2] = {{socket_, POLLIN, 0}, {in_, POLLIN, 0}};
         // A signal between the look at the flags and the poll waits at most this long.
-        if (::poll(fds, 2, 500) <= 0) continue;
+        const int ready = ::poll(fds, 2, 500);
+        if (ready < 0 && errno != EINTR) {
+            end_ = {1, std::string("cannot wait for the door: ") + std::strerror(errno)};
+            break;
+        }
+        if (ready <= 0) continue;
         if (fds[0].revents != 0 && !Receive()) break;
         if (fds[1].revents != 0 && !Type()) break;
     }

@@ -1,5 +1,6 @@
 // mervano-check against directories with one fault each, and against the bundled sample.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -241,6 +242,22 @@ TEST(ToolsCheck, QuietAndUnreadableDirectory) {
     EXPECT_NE(missing.err.find("nowhere"), std::string::npos) << missing.err;
     const RunResult file = RunTool({Check, (dir.Path() / "MERVANO.CNF").string()});
     EXPECT_EQ(file.exitCode, 2);
+}
+
+// A FIFO in a file's place neither holds the check nor is read: the door would not open it
+// either, and the check says what the caller gets for it.
+TEST(ToolsCheck, AFifoInAFilesPlaceIsTakenAsTheDoorTakesIt) {
+    TempDir dir;
+    for (const auto& [name, content] : CleanDirectory())
+        if (name != "MENU1.ANS" && name != "MERVANO.BBB") WriteFile(dir.Path() / name, content);
+    for (const char* name : {"MENU1.ANS", "MERVANO.BBB"})
+        ASSERT_EQ(mkfifo((dir.Path() / name).c_str(), 0600), 0);
+    const RunResult run = RunTool({Check, dir.Path().string()}, -1, std::chrono::seconds(5));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("error: page 1 has no MENU1.ANS"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("error: listing 2 lives in MERVANO.BBB, which is not here"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(ToolsCheck, TheSampleDirectoryChecksClean) {

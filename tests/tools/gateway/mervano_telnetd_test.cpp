@@ -370,6 +370,23 @@ TEST_F(ToolsTelnetd, TheDoorHasItsLineAndNothingElseOfTheGateways) {
     EXPECT_TRUE(second.WaitFor("fds: 0 1 2 3\n", 5s)) << second.data;
 }
 
+// A door that cannot be run (its interpreter is missing, say): the sysop's line says so and
+// why, rather than a door that ended with 127.
+TEST_F(ToolsTelnetd, ADoorThatCannotBeRunIsLoggedWithTheCause) {
+    const fs::path broken = dir_.Path() / "broken-door";
+    WriteFile(broken, "#!/nonexistent/shell\n");
+    fs::permissions(broken, fs::perms::owner_all);
+    StartServer(Plain, broken.string());
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port_));
+    EXPECT_NE(WaitLog("node 1: the door cannot start: cannot run " + broken.string() +
+                          ": No such file or directory",
+                      5s),
+              "");
+    EXPECT_TRUE(client.WaitClosed(5s));
+    EXPECT_NE(WaitLog("how=door-ended", 5s), "");
+}
+
 TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
     const fs::path logFile = dir_.Path() / "gateway.log";
     std::vector<std::string> args = {

@@ -80,9 +80,13 @@ void TelnetCaller::Close(std::chrono::milliseconds linger) {
     filter_.ToDoor().Clear();
     lingerTimer_.After(linger, [this] { Finish(); });
     if (filter_.ToPeer().Empty()) {
-        // Nothing to send: FIN now, and the socket is drained until the peer closes.
-        shutdown(fd_, SHUT_WR);
+        // Nothing to send: FIN now, and the socket is drained until the peer closes. A
+        // connection that takes no FIN is gone already.
         phase_ = Phase::Draining;
+        if (shutdown(fd_, SHUT_WR) != 0) {
+            Finish();
+            return;
+        }
     }
     Watch();
 }
@@ -147,8 +151,11 @@ void TelnetCaller::WriteSocket() {
     out.Consume(static_cast<std::size_t>(n));
     bytesOut_ += static_cast<std::uint64_t>(n);
     if (phase_ == Phase::Flushing && out.Empty()) {
-        shutdown(fd_, SHUT_WR);
         phase_ = Phase::Draining;
+        if (shutdown(fd_, SHUT_WR) != 0) {
+            Finish();
+            return;
+        }
     }
     if (phase_ == Phase::Open && listener_ != nullptr) listener_->OnCallerRoom();
 }
