@@ -49,8 +49,8 @@ std::string SizeInWords(std::size_t bytes) {
 
 UniqueFd OpenRegularFile(int dirFd, const std::string& path, std::size_t limit, int extraFlags) {
     // Non-blocking: an open of a FIFO would otherwise wait for a writer, for ever.
-    UniqueFd fd(::openat(dirFd, path.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
+    UniqueFd fd(
+        ::openat(dirFd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
     if (!fd.Valid()) {
         // O_NOFOLLOW refuses a link with ELOOP: it stands where a file should.
         if (errno == ELOOP && (extraFlags & O_NOFOLLOW) != 0) {
@@ -59,7 +59,8 @@ UniqueFd OpenRegularFile(int dirFd, const std::string& path, std::size_t limit, 
         throw SystemFault(FileReadError::Cause::CannotOpen, path, errno);
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) throw SystemFault(FileReadError::Cause::CannotRead, path, errno);
+    if (::fstat(fd.Get(), &st) != 0)
+        throw SystemFault(FileReadError::Cause::CannotRead, path, errno);
     if (!S_ISREG(st.st_mode)) {
         throw FileReadError(FileReadError::Cause::NotRegular, path, KindOfFile(st.st_mode), 0);
     }
@@ -80,8 +81,7 @@ std::string ReadAtMost(int fd, std::size_t limit, const std::string& path) {
     }
 }
 
-std::string ReadRegularFile(int dirFd, const std::string& path, std::size_t limit,
-                            int extraFlags) {
+std::string ReadRegularFile(int dirFd, const std::string& path, std::size_t limit, int extraFlags) {
     const UniqueFd fd = OpenRegularFile(dirFd, path, limit, extraFlags);
     return ReadAtMost(fd.Get(), limit, path);
 }

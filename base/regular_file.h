@@ -44,8 +44,7 @@ std::string SizeInWords(std::size_t bytes);
 // Opens `path` (relative to the directory open as `dirFd`, or AT_FDCWD) for reading, with
 // `extraFlags` besides (O_NOFOLLOW, say); FileReadError unless it is a regular file of at
 // most `limit` bytes.
-UniqueFd OpenRegularFile(int dirFd, const std::string& path, std::size_t limit,
-                         int extraFlags = 0);
+UniqueFd OpenRegularFile(int dirFd, const std::string& path, std::size_t limit, int extraFlags = 0);
 
 // The rest of `fd`, at most `limit` bytes; FileReadError (TooLarge, or CannotRead) naming
 // `path` otherwise.

@@ -120,16 +120,15 @@ TEST(BaseTemporaryName, TemporariesAreToldFromEveryOtherName) {
 
     const std::pair<const char*, bool> names[] = {
         {".link.0a1b2c3d4e5f", true},  // an earlier release's link temporary
-        {"..0123456789ab", true},
-        {"DOOR.SYS", false},
-        {".hidden", false},
-        {".x.0123456789aB", false},   // not the digits it writes
-        {".x.0123456789a", false},    // one short
-        {".x-0123456789ab", false},   // no dot before them
-        {"x.0123456789ab", false},    // not hidden
-        {".0123456789ab", false},     // no dot between
+        {"..0123456789ab", true},     {"DOOR.SYS", false},
+        {".hidden", false},           {".x.0123456789aB", false},  // not the digits it writes
+        {".x.0123456789a", false},                                 // one short
+        {".x-0123456789ab", false},                                // no dot before them
+        {"x.0123456789ab", false},                                 // not hidden
+        {".0123456789ab", false},                                  // no dot between
     };
-    for (const auto& [name, temporary] : names) EXPECT_EQ(base::IsTemporaryName(name), temporary) << name;
+    for (const auto& [name, temporary] : names)
+        EXPECT_EQ(base::IsTemporaryName(name), temporary) << name;
 }
 
 }  // namespace

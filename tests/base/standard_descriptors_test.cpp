@@ -21,8 +21,7 @@ std::string AfterStartWithout(const std::set<int>& closed) {
     if (pid == 0) {
         // Nothing allocated here: the test program has threads. The report is put above
         // anything the child opens, and nothing else of the parent's stays open.
-        if (dup2(report[1], 100) < 0 || close_range(3, 99, 0) != 0 ||
-            close_range(101, ~0U, 0) != 0)
+        if (dup2(report[1], 100) < 0 || close_range(3, 99, 0) != 0 || close_range(101, ~0U, 0) != 0)
             _exit(1);
         for (int fd = 0; fd <= 2; ++fd)
             if (closed.count(fd) != 0) close(fd);

@@ -60,13 +60,13 @@ TEST(EndToEndClosedDescriptors, TheGatewayWithoutStandardOutputAndError) {
     WriteStandIn(work.Path() / "stand-in");
     std::uint16_t port = 0;
     close(toolstest::ListenOnLoopback(port));
-    DoorProcess gateway(work.Path().string(),
-                        {MERVANO_TELNETD_PATH, "--port", std::to_string(port), "--node-dir",
-                         (work.Path() / "nodes").string(), "--door-binary",
-                         (work.Path() / "stand-in").string(), "--ansi", "no", "--charset",
-                         "cp437", doorDir.string()},
-                        DoorProcess::Wiring::Pipes, 25, 80, DoorProcess::ErrorsTo::Pipe,
-                        {STDOUT_FILENO, STDERR_FILENO});
+    DoorProcess gateway(
+        work.Path().string(),
+        {MERVANO_TELNETD_PATH, "--port", std::to_string(port), "--node-dir",
+         (work.Path() / "nodes").string(), "--door-binary", (work.Path() / "stand-in").string(),
+         "--ansi", "no", "--charset", "cp437", doorDir.string()},
+        DoorProcess::Wiring::Pipes, 25, 80, DoorProcess::ErrorsTo::Pipe,
+        {STDOUT_FILENO, STDERR_FILENO});
     std::unique_ptr<toolstest::TelnetClient> caller;
     ASSERT_TRUE(Eventually([&] {
         caller = std::make_unique<toolstest::TelnetClient>();

@@ -202,11 +202,10 @@ WriteReport WriteDirectory(const std::string& directory,
 
     // Temporaries of these names that a killed run left: this run makes its own.
     for (const std::string& entry : entries) {
-        const bool leftOver =
-            base::IsTemporaryNameFor(entry, ManifestName) ||
-            std::any_of(files.begin(), files.end(), [&](const auto& file) {
-                return base::IsTemporaryNameFor(entry, file.first);
-            });
+        const bool leftOver = base::IsTemporaryNameFor(entry, ManifestName) ||
+                              std::any_of(files.begin(), files.end(), [&](const auto& file) {
+                                  return base::IsTemporaryNameFor(entry, file.first);
+                              });
         if (leftOver) Remove(fd, entry);
     }
     for (const std::string& name : toRemove) {

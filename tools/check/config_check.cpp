@@ -6,8 +6,8 @@
 #include "app/listing_choice.h"
 #include "app/menus.h"
 #include "tools/check/directory_checks.h"
-#include "tools/common/door_readers/text_files.h"
 #include "tools/common/door_readers/shown_text.h"
+#include "tools/common/door_readers/text_files.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {

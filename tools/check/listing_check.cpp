@@ -5,12 +5,12 @@
 #include <map>
 #include <set>
 
-#include "base/caseless_name.h"
 #include "app/listing.h"
 #include "app/listing_choice.h"
+#include "base/caseless_name.h"
 #include "tools/check/directory_checks.h"
-#include "tools/common/door_readers/text_files.h"
 #include "tools/common/door_readers/shown_text.h"
+#include "tools/common/door_readers/text_files.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {

@@ -8,9 +8,9 @@
 #include "app/menus.h"
 #include "app/screen_file.h"
 #include "tools/check/directory_checks.h"
-#include "tools/common/door_readers/text_files.h"
 #include "tools/common/door_readers/screen.h"
 #include "tools/common/door_readers/shown_text.h"
+#include "tools/common/door_readers/text_files.h"
 
 namespace tools {
 

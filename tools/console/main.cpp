@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "base/escaped_text.h"
 #include "base/standard_descriptors.h"

@@ -85,8 +85,8 @@ InetdCall TakeInetdConnection(tools::GatewayLog& log) {
     if (call.stderrWasTheCaller) log.Open(tools::GatewayLog::Target::System);
     call.connection = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    const bool moved = call.connection >= 0 && devNull >= 0 &&
-                       dup2(devNull, STDIN_FILENO) >= 0 && dup2(devNull, STDOUT_FILENO) >= 0 &&
+    const bool moved = call.connection >= 0 && devNull >= 0 && dup2(devNull, STDIN_FILENO) >= 0 &&
+                       dup2(devNull, STDOUT_FILENO) >= 0 &&
                        (!call.stderrWasTheCaller || dup2(devNull, STDERR_FILENO) >= 0);
     const int error = errno;
     if (devNull > STDERR_FILENO) close(devNull);
@@ -222,8 +222,8 @@ int SignalDescriptor() {
     sigset_t handled;
     sigemptyset(&handled);
     for (const int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, sig);
-    const bool blocked = sigprocmask(SIG_BLOCK, &handled, nullptr) == 0 &&
-                         signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    const bool blocked =
+        sigprocmask(SIG_BLOCK, &handled, nullptr) == 0 && signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     const int fd = blocked ? signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC) : -1;
     if (fd < 0) {
         throw StartFailure(CannotRun,

@@ -232,10 +232,10 @@ int main(int argc, char** argv) {
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     // The door's own lines go where the launcher's go.
     if (setenv("MERVANO_SYSLOG_SOCKET", options.syslogSocket.c_str(), 1) != 0) {
-        return StopAtStart(options,
-                           std::string("cannot hand the door the system log's socket: ") +
-                               std::strerror(errno),
-                           CannotStart);
+        return StopAtStart(
+            options,
+            std::string("cannot hand the door the system log's socket: ") + std::strerror(errno),
+            CannotStart);
     }
     return Launch(options).Run();
 }

@@ -1,8 +1,8 @@
 // mervano-newdoor: makes a door directory for a sysop from the sample installed with the
 // door, and says what to do next.
 #include <iostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "base/escaped_text.h"
 #include "base/program_path.h"

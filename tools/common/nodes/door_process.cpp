@@ -60,8 +60,8 @@ std::string Described(Step step, const std::string& program) {
 
 // In the child, between fork and exec: only async-signal-safe calls. A step that fails is
 // told to the parent on `report` (closed by a successful exec), and the child ends.
-[[noreturn]] void BecomeDoor(const char* program, char* const* args, int dirFd, int line,
-                             int errFd, int report) {
+[[noreturn]] void BecomeDoor(const char* program, char* const* args, int dirFd, int line, int errFd,
+                             int report) {
     const auto fail = [report](Step step) { ChildFailed(report, step); };
     sigset_t none;
     sigemptyset(&none);

@@ -51,7 +51,8 @@ ListenSpec ParseListenSpec(const std::string& text, std::uint16_t defaultPort) {
     std::string_view rest = text;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
-        if (close == std::string_view::npos) throw ListenSpecError("--listen " + text + ": no closing ]");
+        if (close == std::string_view::npos)
+            throw ListenSpecError("--listen " + text + ": no closing ]");
         spec.host = std::string(rest.substr(1, close - 1));
         rest.remove_prefix(close + 1);
         if (!rest.empty() && (rest.front() != ':' || !ParsePort(rest.substr(1), spec.port))) {
