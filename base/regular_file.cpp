@@ -12,6 +12,7 @@ namespace base {
 namespace {
 
 constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr std::size_t Kilo = 1024;
 
 FileReadError SystemFault(FileReadError::Cause cause, const std::string& path, int error) {
     return FileReadError(cause, path, std::strerror(error), error);
@@ -40,7 +41,6 @@ std::string KindOfFile(mode_t mode) {
 }
 
 std::string SizeInWords(std::size_t bytes) {
-    constexpr std::size_t Kilo = 1024;
     if (bytes >= Kilo * Kilo && bytes % (Kilo * Kilo) == 0)
         return std::to_string(bytes / Kilo / Kilo) + " MB";
     if (bytes >= Kilo && bytes % Kilo == 0) return std::to_string(bytes / Kilo) + " KB";

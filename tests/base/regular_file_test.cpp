@@ -16,7 +16,7 @@ using Cause = base::FileReadError::Cause;
 
 TEST(BaseRegularFile, OnlyARegularFileWithinTheBoundIsRead) {
     TempDir work;
-    const fs::path dir = work.Path();
+    const fs::path& dir = work.Path();
     WriteFile(dir / "plain", "four");
     WriteFile(dir / "large", "fives");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
