@@ -74,6 +74,9 @@ class WebClient {
     bool Connect(std::uint16_t port, const char* source = nullptr,
                  const char* address = "127.0.0.1") {
         socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) {
+            setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
         if (source != nullptr) {
             sockaddr_in from{};
             from.sin_family = AF_INET;
@@ -92,10 +95,11 @@ class WebClient {
     // The Host a browser sends for the page.
     std::string Host() const { return address_ + ":" + std::to_string(port_); }
 
-    // The page's WebSocket request, with `extra` header lines (each ending in CR LF).
-    std::string UpgradeRequest(const std::string& extra = {},
-                               const std::string& path = "/call") const {
-        return "GET " + path + " HTTP/1.1\r\nHost: " + Host() +
+    // The page's WebSocket request, with `extra` header lines (each ending in CR LF), for
+    // `host` (by default the address connected to).
+    std::string UpgradeRequest(const std::string& extra = {}, const std::string& path = "/call",
+                               const std::string& host = {}) const {
+        return "GET " + path + " HTTP/1.1\r\nHost: " + (host.empty() ? Host() : host) +
                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
                extra + "\r\n";
@@ -128,6 +132,18 @@ class WebClient {
         std::string head = data.substr(0, end + 4);
         data.erase(0, end + 4);
         return head;
+    }
+
+    // The body that follows `head` (by its content-length), taken from `data`; what came of
+    // it when not all of it came within `limit`.
+    std::string Body(const std::string& head, std::chrono::milliseconds limit) {
+        const std::size_t at = head.find("content-length: ");
+        const std::size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+        const auto deadline = Clock::now() + limit;
+        while (data.size() < length && !closed && Clock::now() < deadline) ReadSome();
+        std::string body = data.substr(0, length);
+        data.erase(0, body.size());
+        return body;
     }
 
     // The server's next frame (servers do not mask), or nothing within `limit`.
@@ -185,6 +201,7 @@ class WebClient {
     std::string data;    // read and not yet taken
     std::string screen;  // the door's output, from binary frames
     bool closed = false;
+    int receiveBuffer = 0;  // the socket's, when set before Connect
 
   private:
     void ReadSome() {

@@ -161,6 +161,22 @@ Listeners Listen(const tools::TelnetdOptions& options) {
     return listeners;
 }
 
+// What a request's Host may name besides the address it came in at: the sysop's names, and
+// where the web port was told to listen (a host name there is the gateway's own).
+std::vector<std::string> WebHostNames(const tools::TelnetdOptions& options) {
+    std::vector<std::string> names = options.webHosts;
+    if (!options.webAddress.empty()) {
+        names.push_back(options.webAddress);
+        return names;
+    }
+    for (const std::string& text : options.listen) {
+        tools::ListenSpec spec;
+        std::string ignored;
+        if (tools::ParseListenSpec(text, options.port, spec, ignored)) names.push_back(spec.host);
+    }
+    return names;
+}
+
 void DropPrivileges(const tools::TelnetdOptions& options) {
     if (options.user.empty()) return;
     try {
@@ -292,9 +308,10 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
                        [&](int fd) { admit(telnetCaller(fd)); });
         if (options.web) {
             try {
-                web = tools::StartWeb(
-                    loop, {std::move(listeners.web), options.webFiles, options.webProxies}, log,
-                    admit);
+                web = tools::StartWeb(loop,
+                                      {std::move(listeners.web), options.webFiles,
+                                       options.webProxies, WebHostNames(options)},
+                                      log, admit);
             } catch (const std::exception& fault) {
                 log.Fault(fault.what());
                 return CannotRun;

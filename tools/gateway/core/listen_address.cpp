@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -116,6 +117,14 @@ std::vector<ListeningSocket> ListenAt(const ListenSpec& spec) {
     }
     freeaddrinfo(found);
     return sockets;
+}
+
+bool IsHostName(std::string_view text) {
+    constexpr std::size_t NameLimit = 253;
+    return !text.empty() && text.size() <= NameLimit &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
+           });
 }
 
 std::string CanonicalAddress(std::string_view text) {

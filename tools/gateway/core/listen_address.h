@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -33,6 +34,9 @@ struct ListeningSocket {
 // IPv4 and an IPv6 wildcard can both be given). std::runtime_error naming the address and
 // the fault when one cannot be bound or the name has no address.
 std::vector<ListeningSocket> ListenAt(const ListenSpec& spec);
+
+// A host name as DNS has it: letters, digits, '-' and '.', at most 253 characters.
+bool IsHostName(std::string_view text);
 
 // A numeric IPv4 or IPv6 address in its usual text form (an IPv4 address written as IPv6,
 // "::ffff:192.0.2.7", as "192.0.2.7"); empty when `text` is no address.

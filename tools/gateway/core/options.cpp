@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/escaped_text.h"
 #include "tools/gateway/core/listen_address.h"
 
 namespace tools {
@@ -150,6 +151,21 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                    const std::string address = CanonicalAddress(value);
                    if (address.empty()) return "--web-proxy " + value + ": not a numeric address";
                    options.webProxies.push_back(address);
+                   return std::string();
+               })
+        .Value("web-host", "NAME",
+               "a name the web page is asked for by besides this machine's addresses and "
+               "localhost (behind a proxy, the name the proxy passes on); repeatable",
+               [&](const std::string& value) {
+                   std::string name = value;
+                   if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+                       name = name.substr(1, name.size() - 2);
+                   }
+                   if (!IsHostName(name) && CanonicalAddress(name).empty()) {
+                       return "--web-host " + base::Escaped(value) +
+                              ": not a host name or a numeric address (give it without a port)";
+                   }
+                   options.webHosts.push_back(name);
                    return std::string();
                })
         .Operands(1, 1, "expected the door directory");

@@ -30,6 +30,7 @@ struct TelnetdOptions {
     std::uint16_t webPort = 0;
     std::filesystem::path webFiles;       // empty: where the build or installation put them
     std::vector<std::string> webProxies;  // numeric, as CanonicalAddress gives them
+    std::vector<std::string> webHosts;    // host names or numeric addresses, without a port
     // What each call is given; doorBinary empty: mervano beside the gateway.
     CallSettings call;
 };

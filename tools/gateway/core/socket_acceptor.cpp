@@ -26,20 +26,23 @@ constexpr int CallerReceiveBuffer = 32 * 1024;
 
 }  // namespace
 
-CallerPeer PeerOf(int fd, std::string via) {
-    CallerPeer peer;
-    peer.via = std::move(via);
+namespace {
+
+// The numeric address and port of either end of a connected socket.
+CallerPeer EndOf(int fd, bool peerEnd) {
+    CallerPeer end;
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-        peer.address = "unknown";
-        return peer;
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    if ((peerEnd ? getpeername(fd, address, &length) : getsockname(fd, address, &length)) != 0) {
+        end.address = "unknown";
+        return end;
     }
     char text[INET6_ADDRSTRLEN] = "";
     if (storage.ss_family == AF_INET) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(&storage);
         inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        peer.port = ntohs(v4->sin_port);
+        end.port = ntohs(v4->sin_port);
     } else if (storage.ss_family == AF_INET6) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
         if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
@@ -47,12 +50,24 @@ CallerPeer PeerOf(int fd, std::string via) {
         } else {
             inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
         }
-        peer.port = ntohs(v6->sin6_port);
+        end.port = ntohs(v6->sin6_port);
     } else {
         std::strcpy(text, "local");
     }
-    peer.address = text;
+    end.address = text;
+    return end;
+}
+
+}  // namespace
+
+CallerPeer PeerOf(int fd, std::string via) {
+    CallerPeer peer = EndOf(fd, true);
+    peer.via = std::move(via);
     return peer;
+}
+
+std::string LocalAddressOf(int fd) {
+    return EndOf(fd, false).address;
 }
 
 void PrepareCallerSocket(int fd) {

@@ -48,6 +48,8 @@ void PrepareCallerSocket(int fd);
 // The numeric address and port of a connected socket's peer; an IPv4 address that came
 // through an IPv6 socket is shown as IPv4.
 CallerPeer PeerOf(int fd, std::string via);
+// The numeric address a connected socket was reached at, in the same form.
+std::string LocalAddressOf(int fd);
 
 // Kernel buffers of modest size both ways: a caller who stops reading meets back-pressure
 // soon, one who floods has little waiting in the kernel. Set on a listening socket, they

@@ -25,7 +25,7 @@ class WebTerminal final : public WebFront {
     WebTerminal(EventLoop& loop, WebFrontSettings settings, const GatewayLog& log,
                 std::function<void(std::unique_ptr<CallerLink>)> arrival)
         : server_(loop, WebFiles::Load(settings.files.empty() ? DefaultFiles() : settings.files),
-                  WebSettings{settings.proxies}, log, std::move(arrival)),
+                  WebSettings{settings.proxies, settings.hosts}, log, std::move(arrival)),
           acceptor_(loop, std::move(settings.sockets), log, [this](int fd) { server_.Adopt(fd); }) {
     }
 

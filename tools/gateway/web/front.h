@@ -19,6 +19,8 @@ struct WebFrontSettings {
     std::vector<ListeningSocket> sockets;
     std::filesystem::path files;       // empty: where the build or the installation put them
     std::vector<std::string> proxies;  // numeric addresses (CanonicalAddress)
+    // Names a request's Host may give besides the address it came in at and localhost.
+    std::vector<std::string> hosts;
 };
 
 class WebFront {

@@ -37,7 +37,48 @@ std::string_view Authority(std::string_view origin) {
     return {};
 }
 
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsPort(std::string_view text) {
+    return !text.empty() && text.size() <= 5 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
 }  // namespace
+
+std::string HostOf(std::string_view host) {
+    host = Trimmed(host);
+    const bool bracketed = !host.empty() && host.front() == '[';
+    std::string_view name = host;
+    std::string_view port;  // with its colon
+    if (bracketed) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return {};
+        name = host.substr(1, close - 1);
+        port = host.substr(close + 1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        port = host.substr(colon);
+    }
+    if (!port.empty() && (port.front() != ':' || !IsPort(port.substr(1)))) return {};
+    const std::string address = CanonicalAddress(name);
+    if (bracketed) return name.find(':') != std::string_view::npos ? address : std::string();
+    if (!IsHostName(name)) return {};
+    return address.empty() ? Lower(name) : address;
+}
+
+bool HostAllowed(std::string_view host, std::string_view local,
+                 const std::vector<std::string>& names) {
+    const std::string named = HostOf(host);
+    if (named.empty()) return false;
+    return named == "localhost" || named == local ||
+           std::find(names.begin(), names.end(), named) != names.end();
+}
 
 bool OriginAllowed(std::string_view origin, std::string_view host) {
     if (origin.empty()) return true;

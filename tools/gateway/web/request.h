@@ -4,8 +4,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
+
+// The host a Host header names, with its port (if any) left off: a name in lower case, an
+// IPv6 address without its brackets, a numeric address in its usual form (CanonicalAddress);
+// empty when the header is no host[:port].
+std::string HostOf(std::string_view host);
+
+// The page and its WebSocket are served only for a Host that names this gateway: the address
+// the connection came in at (`local`), "localhost", or one of `names` (as HostOf gives them),
+// on any port (a proxy or a port forward may have moved it). Any other name is someone
+// else's, pointed at this machine to make the browser treat the gateway as that site's own
+// (DNS rebinding), and its Origin would match.
+bool HostAllowed(std::string_view host, std::string_view local,
+                 const std::vector<std::string>& names);
 
 // A WebSocket is opened only from a page the gateway served: the Origin a browser sends must
 // name the host and port it asked for the page by (Host), over http or https, compared

@@ -1,6 +1,7 @@
 #include "tools/gateway/web/server.h"
 
 #include <libwebsockets.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <stdexcept>
 
 #include "tools/gateway/core/call.h"
+#include "tools/gateway/core/listen_address.h"
 #include "tools/gateway/core/socket_acceptor.h"
 #include "tools/gateway/web/caller.h"
+#include "tools/gateway/web/header_slots.h"
 #include "tools/gateway/web/request.h"
 
 namespace tools {
@@ -20,13 +23,13 @@ using namespace std::chrono_literals;
 
 // A file goes out in pieces of this size, each once the socket can take it.
 constexpr std::size_t ResponseChunk = 16 * 1024;
-// Headers being read at once, all connections together: slow senders of headers wait past
-// this for a turn, for the idle limit below at most each.
-constexpr unsigned short HeaderPool = 64;
+// A request's head may take this long to come in.
 constexpr unsigned HeaderIdleSeconds = 10;
 constexpr unsigned NetworkSeconds = 10;
 constexpr int KeepAliveSeconds = 15;
 constexpr auto WarningEvery = 60s;
+// A request for a Host that names someone else.
+constexpr unsigned MisdirectedStatus = 421;
 constexpr auto ShutdownLimit = 2s;
 
 // The page loads only what the gateway serves, and opens its WebSocket only back to it;
@@ -47,6 +50,12 @@ void LogLibraryLine(int /*level*/, const char* line) {
 
 int OnLibraryEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t len) {
     return WebServer::Callback(wsi, static_cast<int>(reason), user, in, len);
+}
+
+// Whether bytes have come on the connection that the library has not read yet.
+bool Unread(lws* wsi) {
+    int count = 0;
+    return ioctl(lws_get_socket_fd(wsi), FIONREAD, &count) == 0 && count > 0;
 }
 
 const unsigned char* Bytes(std::string_view text) {
@@ -71,6 +80,12 @@ WebServer::WebServer(EventLoop& loop, WebFiles files, WebSettings settings, cons
       log_(log),
       arrival_(std::move(arrival)),
       scratch_(LWS_PRE + ResponseChunk) {
+    // As HostOf gives them; an IPv6 address comes without brackets.
+    for (std::string& host : settings_.hosts) {
+        const std::string address = CanonicalAddress(host);
+        host = address.empty() ? HostOf(host) : address;
+    }
+    std::erase(settings_.hosts, std::string());
     static const lws_protocols Protocols[] = {
         {"http", &OnLibraryEvent, sizeof(Session), 0, 0, nullptr, 0},
         {CallProtocol.data(), &OnLibraryEvent, sizeof(Session), MessageLimit, 0, nullptr, 0},
@@ -88,7 +103,10 @@ WebServer::WebServer(EventLoop& loop, WebFiles files, WebSettings settings, cons
     info.uid = -1;  // the gateway drops its privileges itself
     info.gid = -1;
     info.max_http_header_data = HeaderLimit;
-    info.max_http_header_pool = HeaderPool;
+    // The library holds a connection's headers while they come in and while its response
+    // goes out; it has room for every connection, so that it never makes one wait for
+    // another's: the header slots above are shared out here, fairly.
+    info.max_http_header_pool = static_cast<unsigned short>(ConnectionLimit);
     info.timeout_secs = NetworkSeconds;
     info.timeout_secs_ah_idle = HeaderIdleSeconds;
     info.keepalive_timeout = KeepAliveSeconds;
@@ -125,33 +143,96 @@ void WebServer::Adopt(int fd) {
     Connection connection;
     connection.peer = PeerOf(fd, "web");
     connection.address = connection.peer.address;
+    connection.local = LocalAddressOf(fd);
     const auto& proxies = settings_.proxies;
     connection.viaProxy =
         std::find(proxies.begin(), proxies.end(), connection.address) != proxies.end();
     if (connections_.size() >= ConnectionLimit) {
-        WarnAtLimit(std::to_string(ConnectionLimit) + " web connections at once");
+        WarnAtLimit("web: connections refused: " + std::to_string(ConnectionLimit) +
+                    " web connections at once");
         close(fd);
         return;
     }
     const auto from = perAddress_.find(connection.address);
     if (!connection.viaProxy && from != perAddress_.end() && from->second >= PerAddressLimit) {
-        WarnAtLimit(std::to_string(PerAddressLimit) + " web connections from " +
-                    connection.address);
+        WarnAtLimit("web: connections refused: " + std::to_string(PerAddressLimit) +
+                    " web connections from " + connection.address);
         close(fd);
         return;
     }
     lws* wsi = lws_adopt_socket_vhost(vhost_, fd);  // closes fd when it fails
     if (wsi == nullptr) return;
     ++perAddress_[connection.address];
+    connection.headSince = EventLoop::Clock::now();
     connections_.emplace(wsi, std::move(connection));
+    MakeRoomFor(wsi);
     Kick();
 }
 
-void WebServer::WarnAtLimit(const std::string& what) {
+void WebServer::MakeRoomFor(lws* wsi) {
+    const auto newcomer = connections_.find(wsi);
+    if (newcomer == connections_.end()) return;
+    for (;;) {
+        std::vector<HeadInProgress> heads;
+        std::vector<lws*> holders;
+        for (const auto& [other, connection] : connections_) {
+            if (other == wsi || connection.stage != Stage::Head || connection.givenUp) continue;
+            heads.push_back({connection.address, connection.headSince, Unread(other)});
+            holders.push_back(other);
+        }
+        const auto victim = HeadToGiveUp(heads, newcomer->second.address, newcomer->second.viaProxy,
+                                         {HeaderSlots, HeaderSlotsPerAddress});
+        if (!victim) return;
+        lws* const given = holders[*victim];
+        WarnAtLimit("web: a request from " + std::string(heads[*victim].address) +
+                    " whose head had not come in was given up for a newer one (header slots: " +
+                    std::to_string(HeaderSlotsPerAddress) + " for one address, " +
+                    std::to_string(HeaderSlots) + " in all)");
+        connections_.at(given).givenUp = true;
+        Kill(given);
+    }
+}
+
+bool WebServer::HeadEnded(lws* wsi, Stage next) {
+    const auto found = connections_.find(wsi);
+    if (found == connections_.end() || found->second.givenUp) return false;
+    found->second.stage = next;
+    return true;
+}
+
+int WebServer::Completed(lws* wsi) {
+    // The connection may stay open for another request, whose head then holds a slot; one
+    // that came with this request is taken up at once.
+    const auto found = connections_.find(wsi);
+    if (found != connections_.end()) {
+        found->second.stage = Stage::Head;
+        found->second.headSince = EventLoop::Clock::now();
+    }
+    if (lws_http_transaction_completed(wsi) != 0) return -1;
+    const auto kept = connections_.find(wsi);
+    if (kept != connections_.end() && kept->second.stage == Stage::Head) MakeRoomFor(wsi);
+    return 0;
+}
+
+void WebServer::WarnAtLimit(const std::string& line) {
     const auto now = EventLoop::Clock::now();
     if (now - lastWarning_ < WarningEvery) return;
     lastWarning_ = now;
-    log_.Warning("web: connections refused: " + what + " (said once a minute)");
+    log_.Warning(line + " (said once a minute)");
+}
+
+bool WebServer::HostNamesGateway(lws* wsi, const Connection& connection) {
+    const std::string host = Header(wsi, WSI_TOKEN_HOST);
+    if (HostAllowed(host, connection.local, settings_.hosts)) return true;
+    const auto now = EventLoop::Clock::now();
+    if (now - lastHostWarning_ >= WarningEvery) {
+        lastHostWarning_ = now;
+        log_.Warning("refused peer=" + FormatPeer(connection.peer) + " (a request for Host " +
+                     (host.empty() ? std::string("(none)") : host) +
+                     ", which names some other site: a page of another's, or a name of this "
+                     "gateway's to be given with --web-host; said once a minute)");
+    }
+    return false;
 }
 
 void WebServer::Forget(lws* wsi) {
@@ -208,20 +289,24 @@ int WebServer::Callback(lws* wsi, int reason, void* user, void* in, std::size_t 
 int WebServer::Handle(lws* wsi, int reason, Session* session, void* in, std::size_t len) {
     switch (reason) {
         case LWS_CALLBACK_HTTP:
-            if (session == nullptr) return -1;
+            if (session == nullptr || !HeadEnded(wsi, Stage::Response)) return -1;
             return StartResponse(wsi, *session, {static_cast<const char*>(in), len});
         case LWS_CALLBACK_HTTP_WRITEABLE:
             if (session == nullptr || session->file == nullptr) return 0;
             return ContinueResponse(wsi, *session);
         case LWS_CALLBACK_HTTP_BODY:
             return -1;  // nothing here takes a body (and its method was refused)
-        case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
-            if (std::string_view(static_cast<const char*>(in)) != "websocket" ||
-                !UpgradeAllowed(wsi)) {
-                lws_return_http_status(wsi, HTTP_STATUS_FORBIDDEN, nullptr);
+        case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE: {
+            if (!HeadEnded(wsi, Stage::WebSocket)) return 1;
+            const unsigned refusal = std::string_view(static_cast<const char*>(in)) != "websocket"
+                                         ? static_cast<unsigned>(HTTP_STATUS_FORBIDDEN)
+                                         : UpgradeRefusal(wsi);
+            if (refusal != 0) {
+                lws_return_http_status(wsi, refusal, nullptr);
                 return 1;
             }
             return 0;
+        }
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             // Only the page's protocol; a WebSocket that names none lands on the first one.
             return lws_get_protocol(wsi)->name == CallProtocol ? 0 : 1;
@@ -263,10 +348,13 @@ int WebServer::Handle(lws* wsi, int reason, Session* session, void* in, std::siz
 
 int WebServer::Refuse(lws* wsi, unsigned status) {
     lws_return_http_status(wsi, status, nullptr);
-    return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
+    return Completed(wsi);
 }
 
 int WebServer::StartResponse(lws* wsi, Session& session, std::string_view path) {
+    const auto found = connections_.find(wsi);
+    if (found == connections_.end()) return -1;
+    if (!HostNamesGateway(wsi, found->second)) return Refuse(wsi, MisdirectedStatus);
     const bool head = lws_hdr_total_length(wsi, WSI_TOKEN_HEAD_URI) > 0;
     if (!head && lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) <= 0) {
         lws_return_http_status(wsi, HTTP_STATUS_METHOD_NOT_ALLOWED, nullptr);
@@ -289,7 +377,7 @@ int WebServer::StartResponse(lws* wsi, Session& session, std::string_view path) 
                    add("referrer-policy:", "no-referrer");
     if (written && file->urlPath == "/") written = add("content-security-policy:", PagePolicy);
     if (!written || lws_finalize_write_http_header(wsi, start, &at, end) != 0) return -1;
-    if (head) return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
+    if (head) return Completed(wsi);
     session.file = file;
     session.sent = 0;
     lws_callback_on_writable(wsi);
@@ -309,16 +397,16 @@ int WebServer::ContinueResponse(lws* wsi, Session& session) {
     session.sent += count;
     if (last) {
         session.file = nullptr;
-        return lws_http_transaction_completed(wsi) != 0 ? -1 : 0;
+        return Completed(wsi);
     }
     lws_callback_on_writable(wsi);
     Kick();
     return 0;
 }
 
-bool WebServer::UpgradeAllowed(lws* wsi) {
+unsigned WebServer::UpgradeRefusal(lws* wsi) {
     const auto found = connections_.find(wsi);
-    if (found == connections_.end()) return false;
+    if (found == connections_.end()) return HTTP_STATUS_FORBIDDEN;
     Connection& connection = found->second;
     const std::string path = Header(wsi, WSI_TOKEN_GET_URI);
     const std::string origin = Header(wsi, WSI_TOKEN_ORIGIN);
@@ -331,14 +419,17 @@ bool WebServer::UpgradeAllowed(lws* wsi) {
         }
     }
     connection.peer.via = OriginForLog(origin);
+    // Whose name the browser asked by comes first: a page of someone else's whose name was
+    // pointed here sends an Origin that matches its Host.
+    if (!HostNamesGateway(wsi, connection)) return MisdirectedStatus;
     // The protocol as RFC 6455 has it, which every browser speaks; the library takes others.
-    if (path != CallPath || Header(wsi, WSI_TOKEN_VERSION) != "13") return false;
+    if (path != CallPath || Header(wsi, WSI_TOKEN_VERSION) != "13") return HTTP_STATUS_FORBIDDEN;
     if (!OriginAllowed(origin, host)) {
         log_.Warning("refused peer=" + FormatPeer(connection.peer) + " via=" + connection.peer.via +
                      " (a WebSocket from a page the gateway did not serve; Host " + host + ")");
-        return false;
+        return HTTP_STATUS_FORBIDDEN;
     }
-    return true;
+    return 0;
 }
 
 void WebServer::Established(lws* wsi, Session& session) {

@@ -29,6 +29,10 @@ class WebCaller;
 struct WebSettings {
     // Numeric addresses of reverse proxies whose X-Forwarded-For names the caller.
     std::vector<std::string> proxies;
+    // What a request's Host may name besides the address it came in at and "localhost":
+    // the sysop's names for the gateway (behind a proxy, the proxy's), host names or numeric
+    // addresses.
+    std::vector<std::string> hosts;
 };
 
 class WebServer {
@@ -41,6 +45,13 @@ class WebServer {
     static constexpr std::size_t PerAddressLimit = 16;
     // The request line and headers of one request, in all.
     static constexpr unsigned HeaderLimit = 4096;
+    // Requests whose head is still to come in (a connection's first, or the next one on a
+    // connection kept open), all connections together and from one address (a trusted
+    // proxy's own address counts against the first limit only). One more past either takes
+    // the slot of the oldest from the address that holds the most, which is given up: no
+    // address, nor a few, can keep a newcomer waiting by sending heads that never end.
+    static constexpr std::size_t HeaderSlots = 64;
+    static constexpr std::size_t HeaderSlotsPerAddress = 8;
     // One message from the page (keys, a paste) is at most this long.
     static constexpr std::size_t MessageLimit = 4096;
     // The path the page opens its WebSocket at, and the protocol it names.
@@ -70,10 +81,17 @@ class WebServer {
     static int Callback(lws* wsi, int reason, void* user, void* in, std::size_t len);
 
   private:
+    // Where a connection's request stands: its head coming in (holding a header slot), its
+    // response going out, or a WebSocket.
+    enum class Stage { Head, Response, WebSocket };
     struct Connection {
         std::string address;  // as accepted: the limits' key
+        std::string local;    // the address it came in at
         bool viaProxy = false;
         CallerPeer peer;  // the caller, as far as is known
+        Stage stage = Stage::Head;
+        EventLoop::Clock::time_point headSince{};
+        bool givenUp = false;  // its header slot went to another; it is closing
     };
     struct Session;
 
@@ -81,11 +99,15 @@ class WebServer {
     int StartResponse(lws* wsi, Session& session, std::string_view path);
     int ContinueResponse(lws* wsi, Session& session);
     int Refuse(lws* wsi, unsigned status);
-    bool UpgradeAllowed(lws* wsi);
+    int Completed(lws* wsi);
+    void MakeRoomFor(lws* wsi);
+    bool HeadEnded(lws* wsi, Stage next);
+    bool HostNamesGateway(lws* wsi, const Connection& connection);
+    unsigned UpgradeRefusal(lws* wsi);
     void Established(lws* wsi, Session& session);
     void Forget(lws* wsi);
     std::string Header(lws* wsi, int token) const;
-    void WarnAtLimit(const std::string& what);
+    void WarnAtLimit(const std::string& line);
 
     EventLoop& loop_;
     UvLoopBridge uv_;  // first made, last gone: the library runs on it
@@ -99,6 +121,7 @@ class WebServer {
     std::map<std::string, std::size_t> perAddress_;
     std::vector<unsigned char> scratch_;
     EventLoop::Clock::time_point lastWarning_{};
+    EventLoop::Clock::time_point lastHostWarning_{};
 };
 
 }  // namespace tools

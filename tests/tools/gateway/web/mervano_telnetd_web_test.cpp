@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,56 @@ std::string Status(const std::string& head) {
     const std::size_t space = head.find(' ');
     return space == std::string::npos ? std::string() : head.substr(space + 1, 3);
 }
+
+// Requests whose heads never end: `each` connections from every one of `sources`, each
+// sending a request line and no more, and made again as soon as the gateway closes it, on a
+// thread of their own for as long as the object lives.
+class HeadFlood {
+  public:
+    HeadFlood(std::uint16_t port, std::vector<std::string> sources, int each)
+        : port_(port), sources_(std::move(sources)), each_(each), thread_([this] { Run(); }) {}
+    ~HeadFlood() {
+        stop_ = true;
+        thread_.join();
+    }
+    HeadFlood(const HeadFlood&) = delete;
+    HeadFlood& operator=(const HeadFlood&) = delete;
+
+    // Connections made so far.
+    std::size_t Made() const { return made_; }
+
+  private:
+    void Run() {
+        std::vector<std::unique_ptr<WebClient>> clients;
+        const auto renew = [&](std::size_t i) {
+            auto client = std::make_unique<WebClient>();
+            if (client->Connect(port_, sources_[i % sources_.size()].c_str())) {
+                client->SendRaw("GET / HTTP/1.1\r\n");
+                ++made_;
+            }
+            clients[i] = std::move(client);
+        };
+        clients.resize(sources_.size() * static_cast<std::size_t>(each_));
+        for (std::size_t i = 0; i < clients.size(); ++i) renew(i);
+        while (!stop_) {
+            std::vector<pollfd> fds;
+            for (const auto& client : clients) fds.push_back({client->Socket(), POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].revents == 0) continue;
+                char ignored[512];
+                if (read(fds[i].fd, ignored, sizeof ignored) <= 0) renew(i);
+            }
+        }
+    }
+
+    std::uint16_t port_;
+    std::vector<std::string> sources_;
+    int each_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> made_{0};
+    std::thread thread_;
+};
 
 class WebGateway : public ::testing::Test {
   protected:
@@ -55,6 +106,7 @@ class WebGateway : public ::testing::Test {
         const std::string line = WaitLog("web page at http://", 5s);
         ASSERT_NE(line, "") << ::testing::PrintToString(log_);
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+        host_ = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
     }
 
     std::string WaitLog(const std::string& text, std::chrono::milliseconds limit = 5s) {
@@ -100,8 +152,29 @@ class WebGateway : public ::testing::Test {
     fs::path door_ = dir_.Path() / "door";
     fs::path nodes_ = dir_.Path() / "nodes";
     fs::path echoDoor_ = dir_.Path() / "echo-door";
+    // A page load as a browser makes it, from `source`: the page and its script on one
+    // connection, then the call's WebSocket, into the door, all within `limit`.
+    bool PageLoads(const char* source, std::chrono::milliseconds limit) {
+        const auto start = Clock::now();
+        const auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(start + limit -
+                                                                         Clock::now());
+        };
+        WebClient page;
+        if (!page.Connect(port_, source)) return false;
+        for (const char* path : {"/", "/terminal.js"}) {
+            page.SendRaw(std::string("GET ") + path + " HTTP/1.1\r\n" + host_ + "\r\n");
+            const std::string head = page.Head(left());
+            if (Status(head) != "200" || page.Body(head, left()).empty()) return false;
+        }
+        WebClient call;
+        return call.Connect(port_, source) && call.OpenCall() &&
+               call.WaitForScreen("ready\n", left()) && Clock::now() <= start + limit;
+    }
+
     std::unique_ptr<Child> server_;
     std::uint16_t port_ = 0;
+    std::string host_;  // the Host header a browser sends for the page
     std::vector<std::string> log_;
 };
 
@@ -109,7 +182,7 @@ TEST_F(WebGateway, ServesThePageAndNothingElse) {
     StartServer();
     const std::string page = ReadFile(fs::path(MERVANO_WEB_PAGE_DIR) / "index.html");
     std::string body;
-    const std::string head = Ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n", &body);
+    const std::string head = Ask("GET / HTTP/1.1\r\n" + host_ + "\r\n", &body);
     EXPECT_EQ(Status(head), "200") << head;
     EXPECT_EQ(body, page);
     EXPECT_NE(head.find("content-security-policy: default-src 'self'"), std::string::npos);
@@ -119,7 +192,7 @@ TEST_F(WebGateway, ServesThePageAndNothingElse) {
         std::string request;
         std::string status;  // empty: closed without an answer
     };
-    const std::string host = "Host: x\r\n";
+    const std::string& host = host_;
     std::string manyHeaders = "GET / HTTP/1.1\r\n" + host;
     for (int i = 0; i < 60; ++i)
         manyHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
@@ -159,7 +232,7 @@ TEST_F(WebGateway, ServesThePageAndNothingElse) {
         EXPECT_EQ(answer.find("root:"), std::string::npos);
     }
     // None of it did any harm: the page is still served, and no door was started.
-    EXPECT_EQ(Status(Ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n")), "200");
+    EXPECT_EQ(Status(Ask("GET / HTTP/1.1\r\n" + host_ + "\r\n")), "200");
     EXPECT_EQ(Children(server_->Pid()), "");
 }
 
@@ -221,6 +294,49 @@ TEST_F(WebGateway, OpensACallOnlyForThePage) {
     EXPECT_TRUE(
         Logged("via=http://evil.example (a WebSocket from a page the gateway did not serve"));
     ExpectNoDoorWithin(5s);
+}
+
+// The page and its WebSocket only for a Host that names the gateway. A page of someone
+// else's whose name was pointed at this machine (DNS rebinding) is asked for by that name,
+// with an Origin to match, and is turned away before the Origin is looked at.
+TEST_F(WebGateway, OnlyAHostThatNamesTheGatewayIsServed) {
+    StartServer({"--web-host", "bbs.example.org", "--web-host", "[2001:DB8::5]"});
+    const std::string port = std::to_string(port_);
+    struct Case {
+        std::string host;  // empty: no Host header
+        bool served;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:" + port, true},  // the address it was reached at
+        {"localhost:" + port, true},         {"LocalHost", true},
+        {"bbs.example.org", true},  // a proxy's, given with --web-host
+        {"BBS.Example.org:443", true},       {"[2001:db8::5]:8080", true},
+        {"evil.example:" + port, false},     {"bbs.example.org.evil.example", false},
+        {"127.0.0.2:" + port, false},  // this machine, but not where the gateway listens
+        {"127.0.0.1:" + port + ":1", false}, {"", false},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.host);
+        const std::string hostLine = one.host.empty() ? "" : "Host: " + one.host + "\r\n";
+        EXPECT_EQ(Status(Ask("GET / HTTP/1.1\r\n" + hostLine + "\r\n")),
+                  one.served ? "200" : "421");
+        WebClient call;
+        ASSERT_TRUE(call.Connect(port_));
+        std::string upgrade = call.UpgradeRequest(
+            "Origin: http://" + one.host + "\r\nSec-WebSocket-Protocol: mervano\r\n", "/call",
+            one.host);
+        if (one.host.empty()) {
+            const std::size_t line = upgrade.find("Host: ");
+            upgrade.erase(line, upgrade.find("\r\n", line) + 2 - line);
+        }
+        call.SendRaw(upgrade);
+        EXPECT_EQ(Status(call.Head(3s)), one.served ? "101" : "421");
+        if (one.served) {
+            EXPECT_TRUE(call.WaitForScreen("ready\n", 5s));
+        }
+    }
+    EXPECT_TRUE(
+        Logged("(a request for Host evil.example:" + port + ", which names some other site"));
 }
 
 TEST_F(WebGateway, MalformedFramesEndTheCallAndNothingElse) {
@@ -314,6 +430,21 @@ TEST_F(WebGateway, FloodsEitherWayAreBounded) {
          }},
         {"a page that never reads what the door writes", talker,
          [&](WebClient&) { EXPECT_NE(WaitLog("how=hang-up", 15s), ""); }},
+        // Each head may take the 10 s the library gives it; new ones take their slots from
+        // the oldest of the busiest address, so a newcomer never waits for one to end.
+        {"requests whose heads never end, 16 from each of 4 addresses, renewed as they close",
+         sleeper,
+         [&](WebClient&) {
+             HeadFlood heads(port_, {"127.0.0.11", "127.0.0.12", "127.0.0.13", "127.0.0.14"}, 16);
+             const auto deadline = Clock::now() + 5s;
+             while (heads.Made() < 64 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+             std::this_thread::sleep_for(300ms);
+             for (const char* source : {"127.0.0.21", "127.0.0.22", "127.0.0.23"}) {
+                 EXPECT_TRUE(PageLoads(source, 2s)) << "a page load from " << source;
+             }
+             EXPECT_GT(heads.Made(), 64u) << "the flood's connections were given up and renewed";
+             EXPECT_TRUE(Logged("whose head had not come in was given up for a newer one"));
+         }},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.what);
@@ -359,12 +490,12 @@ TEST_F(WebGateway, APageIsACallerLikeAnyOther) {
     EXPECT_EQ(server_->Wait(10s), 0);
 }
 
-// Connections that hold the web port (here, requests whose headers never end) are counted per
+// Connections that hold the web port (here, responses that are never read) are counted per
 // address: past the limit, one more from that address is closed unanswered, others are
 // served, and an address whose connections have gone is served again.
 TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
     StartServer();
-    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string request = "GET / HTTP/1.1\r\n" + host_ + "\r\n";
     const auto served = [&](const char* source) {
         WebClient client;
         if (!client.Connect(port_, source)) return false;
@@ -374,8 +505,9 @@ TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
     std::vector<std::unique_ptr<WebClient>> held;
     for (int i = 0; i < 16; ++i) {
         held.push_back(std::make_unique<WebClient>());
+        held.back()->receiveBuffer = 4096;
         ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
-        held.back()->SendRaw("GET / HTTP/1.1\r\nHost: x\r\n");
+        held.back()->SendRaw("GET /xterm.mjs HTTP/1.1\r\n" + host_ + "\r\n");
     }
     WebClient over;
     ASSERT_TRUE(over.Connect(port_, "127.0.0.5"));

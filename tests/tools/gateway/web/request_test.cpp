@@ -9,6 +9,7 @@ namespace {
 
 using tools::CanonicalAddress;
 using tools::ForwardedAddress;
+using tools::HostOf;
 using tools::OriginAllowed;
 using tools::OriginForLog;
 
@@ -39,6 +40,28 @@ TEST(ToolsWebRequest, AWebSocketIsOpenedOnlyFromThePageItself) {
         EXPECT_EQ(OriginAllowed(one.origin, one.host), one.allowed)
             << one.origin << " for " << one.host;
     }
+}
+
+TEST(ToolsWebRequest, AHostHeaderNamesItsHostWithoutThePort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bbs.example.org", "bbs.example.org"},
+        {" BBS.Example.ORG:8080 ", "bbs.example.org"},
+        {"127.0.0.1:2323", "127.0.0.1"},
+        {"[2001:DB8::0:5]:443", "2001:db8::5"},
+        {"[::ffff:127.0.0.1]", "127.0.0.1"},
+        {"[::1", ""},
+        {"[bbs.example.org]", ""},
+        {"[::1]8080", ""},
+        {"::1", ""},  // an IPv6 address comes in brackets
+        {"bbs.example.org:", ""},
+        {"bbs.example.org:80:80", ""},
+        {"bbs.example.org:http", ""},
+        {"user@bbs.example.org", ""},
+        {"bbs.example.org/x", ""},
+        {"bbs\x1b[2J.example.org", ""},
+        {"", ""},
+    };
+    for (const auto& [header, host] : cases) EXPECT_EQ(HostOf(header), host) << header;
 }
 
 TEST(ToolsWebRequest, TheCallersAddressIsTheLastAProxyForwarded) {
