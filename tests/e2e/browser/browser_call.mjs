@@ -132,17 +132,16 @@ let browser;
 let pageAddress;
 
 before(async () => {
-    gateway = new Gateway(['--listen', '127.0.0.1', '--port', '0', '--web', '0', '--node-dir',
+    gateway = new Gateway(['--listen', '127.0.0.1', '--port', '0', '--web', '0', '--nodes', '8', '--per-address', '8', '--node-dir',
         join(scratch, 'nodes'), '--door-binary', door, doorDir]);
     const line = await gateway.line(/web page at http:\/\/\S+/);
     pageAddress = line.match(/http:\/\/\S+/)[0];
-    browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
+    browser = await chromium.launch({
         executablePath: FindChromium(),
         headless: true,
         // The driver adds --no-sandbox itself (the tests run as root in CI).
         args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
             '--disable-component-update', '--disable-sync'],
-        viewport: { width: 1000, height: 640 },
     });
 });
 
@@ -152,13 +151,20 @@ after(async () => {
     rmSync(scratch, { recursive: true, force: true });
 });
 
+// A window of a desktop's size, unless told otherwise.
+function NewPage(options = {}) {
+    return browser.newPage({ viewport: { width: 1000, height: 640 }, ...options });
+}
+
 test('a caller reads a listing on the page and quits', { timeout: 40000 }, async () => {
-    const page = await browser.newPage();
+    const page = await NewPage();
     const log = gateway.mark();
     const outside = [];
+    const answers = [];
     page.on('request', (request) => {
         if (!request.url().startsWith(pageAddress.replace(/\/$/, ''))) outside.push(request.url());
     });
+    page.on('response', (response) => answers.push([new URL(response.url()).pathname, response.status()]));
     await page.goto(pageAddress);
 
     await WaitForScreen(page, Banner);
@@ -191,16 +197,121 @@ test('a caller reads a listing on the page and quits', { timeout: 40000 }, async
     assert.ok(await page.getByRole('button', { name: 'Connect again' }).isVisible());
     assert.match(await gateway.line(/ end node=\d+ .* how=quit/, log), /via=http/);
     assert.deepEqual(outside, [], 'the page loads only from the gateway');
+    assert.deepEqual(answers.filter(([, status]) => status >= 400), [], 'nothing the page asked for is missing');
+    // Its icon, which a headless browser does not fetch by itself: the one the page names, and
+    // the one a browser asks for by default.
+    const icons = await page.evaluate(() => Promise.all(
+        [document.querySelector('link[rel=icon]').href, '/favicon.ico'].map(async (url) => {
+            const answer = await fetch(url);
+            return [answer.status, answer.headers.get('content-type'), new Uint8Array(await answer.arrayBuffer()).slice(0, 4).join(',')];
+        })));
+    // An icon file's header: reserved 0, type 1.
+    assert.deepEqual(icons, Array(2).fill([200, 'image/vnd.microsoft.icon', '0,0,1,0']));
 
-    // Connecting again is a new call.
+    // The caller's Enter after the goodbye starts nothing: the keys stay with the terminal.
+    const ended = gateway.mark();
+    assert.equal(await page.evaluate(() => document.activeElement === globalThis.terminal.textarea), true);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await Sleep(500);
+    assert.ok(await page.getByText(Closed).isVisible());
+    assert.ok(!gateway.lines.slice(ended).some((line) => / call node=/.test(line)), gateway.lines.slice(ended).join('\n'));
+    // The key the page names connects again, and so does the button.
+    assert.ok(await page.getByText('or press C').isVisible());
+    await page.keyboard.press('c');
+    await WaitForScreen(page, IntroPrompt);
+    assert.ok(await page.getByText(Closed).isHidden());
+    await gateway.line(/ call node=\d+ /, ended);
+    await page.keyboard.type('q');
+    await page.keyboard.press('Enter');
+    await page.getByText(Closed).waitFor({ state: 'visible', timeout: 10000 });
     await page.getByRole('button', { name: 'Connect again' }).click();
     await WaitForScreen(page, Banner);
     assert.ok(await page.getByText(Closed).isHidden());
+    assert.equal(await page.evaluate(() => document.activeElement === globalThis.terminal.textarea), true);
     await page.close();
 });
 
+// Where the terminal stands in the window, and how large its font is.
+function TerminalPlace(page) {
+    return page.evaluate(() => {
+        const terminal = globalThis.terminal;
+        const box = terminal.element.getBoundingClientRect();
+        const rows = terminal.element.querySelectorAll('.xterm-rows > div');
+        const last = rows[rows.length - 1].getBoundingClientRect();
+        const page = document.scrollingElement;
+        return {
+            columns: terminal.cols, rows: terminal.rows, shownRows: rows.length,
+            left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+            lastRowBottom: last.bottom, lastRowRight: last.right,
+            windowWidth: innerWidth, windowHeight: innerHeight,
+            pageWidth: page.scrollWidth, pageHeight: page.scrollHeight,
+            fontSize: terminal.options.fontSize,
+        };
+    });
+}
+
+// The whole 80 by 25 inside the window, with nothing off it to scroll to, in a font that can be
+// read, and as large as the window allows (it fills the window's width or its height).
+async function AssertFits(page, what) {
+    // The terminal is fitted in the frame after a change of the window.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const place = await TerminalPlace(page);
+    const shown = `${what}: ${JSON.stringify(place)}`;
+    assert.equal(place.columns, 80, shown);
+    assert.equal(place.rows, 25, shown);
+    assert.equal(place.shownRows, 25, shown);
+    assert.ok(place.left >= 0 && place.top >= 0, shown);
+    assert.ok(place.right <= place.windowWidth && place.bottom <= place.windowHeight, shown);
+    assert.ok(place.lastRowBottom <= place.windowHeight && place.lastRowRight <= place.windowWidth, shown);
+    assert.ok(place.pageWidth <= place.windowWidth && place.pageHeight <= place.windowHeight, shown);
+    assert.ok(place.fontSize >= 8, shown);
+    const filled = Math.max((place.right - place.left) / place.windowWidth,
+        (place.bottom - place.top) / place.windowHeight);
+    assert.ok(filled >= 0.85, shown);
+    return place;
+}
+
+const Windows = [
+    { what: 'a desktop window of 1280x800', width: 1280, height: 800 },
+    { what: 'a small window of 640x480', width: 640, height: 480 },
+    { what: 'a phone of 390x844', width: 390, height: 844, phone: true },
+];
+for (const size of Windows) {
+    test(`the whole terminal fits ${size.what}`, { timeout: 30000 }, async (t) => {
+        const viewport = { width: size.width, height: size.height };
+        const page = await NewPage(size.phone
+            ? { viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } : { viewport });
+        await page.goto(pageAddress);
+        await WaitForScreen(page, IntroPrompt);
+        const place = await AssertFits(page, size.what);
+        t.diagnostic(`font ${place.fontSize} px, terminal ${Math.round(place.right - place.left)}x${Math.round(place.bottom - place.top)}`);
+        mkdirSync(artefacts, { recursive: true });
+        await page.screenshot({ path: join(artefacts, `web-${size.width}x${size.height}.png`) });
+        // Turned, or resized, it fits again.
+        await page.setViewportSize({ width: size.height, height: size.width });
+        await AssertFits(page, `${size.what}, turned`);
+        await page.setViewportSize(viewport);
+        await AssertFits(page, `${size.what}, turned back`);
+        // The notice at the end takes room below the terminal, which still fits whole.
+        await page.keyboard.type('q');
+        await page.keyboard.press('Enter');
+        await page.getByText(Closed).waitFor({ state: 'visible', timeout: 10000 });
+        await AssertFits(page, `${size.what}, the connection closed`);
+        await page.screenshot({ path: join(artefacts, `web-${size.width}x${size.height}-closed.png`) });
+        if (size.phone) {
+            // A tap on the page, here below the terminal, gives the terminal the keys, which
+            // brings up a phone's keyboard.
+            await page.evaluate(() => document.activeElement?.blur());
+            await page.tap('#screen', { position: { x: 10, y: 600 } });
+            assert.equal(await page.evaluate(() => document.activeElement === globalThis.terminal.textarea), true);
+        }
+        await page.close();
+    });
+}
+
 test('keys reach the door as a PC terminal sends them', { timeout: 30000 }, async () => {
-    const page = await browser.newPage();
+    const page = await NewPage();
     const sent = [];
     page.on('websocket', (socket) => socket.on('framesent', (frame) => sent.push(frame.payload)));
     await page.goto(pageAddress);
@@ -234,7 +345,7 @@ test('keys reach the door as a PC terminal sends them', { timeout: 30000 }, asyn
 test('closing the page in the middle of a listing ends the door within a second', { timeout: 30000 }, async (t) => {
     await gateway.idle();
     const log = gateway.mark();
-    const page = await browser.newPage();
+    const page = await NewPage();
     await page.goto(pageAddress);
     await WaitForScreen(page, IntroPrompt);
     await page.keyboard.press('Enter');

@@ -17,13 +17,14 @@ struct Served {
     std::string_view contentType;
 };
 
-constexpr std::array<Served, 6> PageFiles{{
+constexpr std::array<Served, 7> PageFiles{{
     {"/", "index.html", "text/html; charset=utf-8"},
     {"/terminal.js", "terminal.js", "text/javascript; charset=utf-8"},
     {"/terminal.css", "terminal.css", "text/css; charset=utf-8"},
     {"/xterm.mjs", "xterm.mjs", "text/javascript; charset=utf-8"},
     {"/xterm.css", "xterm.css", "text/css; charset=utf-8"},
     {"/terminal.ttf", "terminal.ttf", "font/ttf"},
+    {"/favicon.ico", "favicon.ico", "image/vnd.microsoft.icon"},
 }};
 
 std::string ReadWhole(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 // The web page's files: a fixed few (the page, its script and style, the terminal and its
-// font), read into memory when the gateway starts, so that what the web port serves is known
-// from the start and no request names a path on the disk.
+// font, the page's icon), read into memory when the gateway starts, so that what the web port
+// serves is known from the start and no request names a path on the disk.
 #pragma once
 
 #include <filesystem>

@@ -201,6 +201,7 @@ TEST_F(WebGateway, ServesThePageAndNothingElse) {
     const std::vector<Case> cases = {
         {"the terminal", "GET /xterm.mjs HTTP/1.1\r\n" + host + "\r\n", "200"},
         {"the font", "GET /terminal.ttf HTTP/1.1\r\n" + host + "\r\n", "200"},
+        {"the page's icon", "GET /favicon.ico HTTP/1.1\r\n" + host + "\r\n", "200"},
         {"HEAD", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "200"},
         {"a query is no other page", "GET /?page=../../etc/passwd HTTP/1.1\r\n" + host + "\r\n",
          "200"},

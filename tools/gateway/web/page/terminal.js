@@ -26,14 +26,21 @@ const DoorKeys = new Map([
 const PieceLength = 1000;
 
 const FontName = 'Mervano Terminal';
-const FontSize = 16;
+// The terminal's font size is whatever lets its 80 by 25 fill the room the window leaves it,
+// in steps of a quarter pixel.
+const FontStep = 0.25;
+const LeastFontSize = 1;
+const MostFontSize = 96;
+
+// After the end, the key that connects again (Enter, the usual last key, does nothing).
+const AgainKey = 'c';
 
 const terminal = new Terminal({
     cols: 80,
     rows: 25,
     theme: PcColours,
     fontFamily: `"${FontName}", monospace`,
-    fontSize: FontSize,
+    fontSize: 16,
     fontWeightBold: 'normal',  // a PC shows bold as the bright colour, not as a heavier face
     drawBoldTextInBrightColors: true,
     cursorStyle: 'underline',
@@ -43,11 +50,17 @@ const terminal = new Terminal({
 // For the browser's console and the tests: what the terminal holds.
 globalThis.terminal = terminal;
 
+const room = document.getElementById('screen');
 const closed = document.getElementById('closed');
+const again = document.getElementById('again');
 let socket = null;
 
 function send(data) {
-    if (socket === null || socket.readyState !== WebSocket.OPEN) return;
+    if (socket === null) {
+        if (data.toLowerCase() === AgainKey) connect();
+        return;
+    }
+    if (socket.readyState !== WebSocket.OPEN) return;
     const keys = DoorKeys.get(data) ?? data;
     const characters = Array.from(keys);
     for (let at = 0; at < characters.length; at += PieceLength) {
@@ -56,6 +69,7 @@ function send(data) {
 }
 
 function connect() {
+    if (socket !== null) return;
     closed.hidden = true;
     terminal.reset();
     const address = new URL('call', location.href);
@@ -68,16 +82,75 @@ function connect() {
     opened.onclose = () => {
         if (socket !== opened) return;
         socket = null;
+        // The keys stay with the terminal, which takes only the key named here from now on:
+        // the caller's Enter after the door's goodbye starts no new call.
         closed.hidden = false;
-        document.getElementById('again').focus();
     };
     socket = opened;
     terminal.focus();
 }
 
-// The terminal measures its cells once, so the font must be there first.
-await document.fonts.load(`${FontSize}px "${FontName}"`);
+// The terminal's size on the page at its present font size.
+function terminalSize() {
+    const screen = terminal.element.querySelector('.xterm-screen');
+    return { width: screen.offsetWidth, height: screen.offsetHeight };
+}
+
+// The largest font size at which the whole terminal fits the room: from the size it has, by
+// the proportion the room allows, then step by step (cells are whole device pixels, so the
+// proportion is near but not exact).
+function fit() {
+    const width = room.clientWidth;
+    const height = room.clientHeight;
+    const now = terminalSize();
+    if (width <= 0 || height <= 0 || now.width <= 0 || now.height <= 0) return;
+    const fits = (size) => {
+        terminal.options.fontSize = size;
+        const then = terminalSize();
+        return then.width <= width && then.height <= height;
+    };
+    const scale = Math.min(width / now.width, height / now.height);
+    let size = Math.floor((terminal.options.fontSize * scale) / FontStep) * FontStep;
+    size = Math.min(MostFontSize, Math.max(LeastFontSize, size));
+    if (fits(size)) {
+        while (size + FontStep <= MostFontSize && fits(size + FontStep)) size += FontStep;
+    } else {
+        do size -= FontStep; while (size > LeastFontSize && !fits(size));
+    }
+    terminal.options.fontSize = size;
+}
+
+// Once a frame at most, whatever changed the room: the window resized or turned, the notice
+// below the terminal shown or hidden.
+let fitting = false;
+function fitSoon() {
+    if (fitting) return;
+    fitting = true;
+    requestAnimationFrame(() => {
+        fitting = false;
+        fit();
+    });
+}
+
+// The terminal measures its cells by the font, so the font must be there first.
+await document.fonts.load(`16px "${FontName}"`);
 terminal.open(document.getElementById('terminal'));
 terminal.onData(send);
-document.getElementById('again').addEventListener('click', connect);
+fit();
+new ResizeObserver(fitSoon).observe(room);
+window.addEventListener('resize', fitSoon);
+window.addEventListener('orientationchange', fitSoon);
+// A click or a tap anywhere on the page gives the terminal the keys (on a phone, that is
+// what brings up its keyboard).
+document.querySelector('main').addEventListener('click', (event) => {
+    if (event.target !== again) terminal.focus();
+});
+again.addEventListener('click', connect);
+// The key that connects again also when the keys are elsewhere than in the terminal.
+document.addEventListener('keydown', (event) => {
+    if (socket !== null || event.target === terminal.textarea) return;
+    if (event.key.toLowerCase() === AgainKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        connect();
+    }
+});
 connect();
