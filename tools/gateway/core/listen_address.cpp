@@ -120,8 +120,8 @@ std::vector<ListeningSocket> ListenAt(const ListenSpec& spec) {
 }
 
 bool IsHostName(std::string_view text) {
-    constexpr std::size_t NameLimit = 253;
-    return !text.empty() && text.size() <= NameLimit &&
+    constexpr std::size_t nameLimit = 253;
+    return !text.empty() && text.size() <= nameLimit &&
            std::all_of(text.begin(), text.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
            });

@@ -57,6 +57,7 @@ class HeadFlood {
         for (std::size_t i = 0; i < clients.size(); ++i) renew(i);
         while (!stop_) {
             std::vector<pollfd> fds;
+            fds.reserve(clients.size());
             for (const auto& client : clients) fds.push_back({client->Socket(), POLLIN, 0});
             if (poll(fds.data(), fds.size(), 20) <= 0) continue;
             for (std::size_t i = 0; i < fds.size(); ++i) {
