@@ -460,7 +460,11 @@ TEST_F(WebGateway, FloodsEitherWayAreBounded) {
         auto good = CallIn("127.0.0.9");
         const long peakKb = ProcStatusKb(server_->Pid(), "VmHWM");
         EXPECT_GT(peakKb, 0);
-        EXPECT_LT(peakKb, 64 * 1024) << "the gateway's peak memory, kB";
+        // A sanitized gateway keeps what it freed in quarantine: after a flood of connections
+        // its peak is the checker's.
+        if (MERVANO_SANITIZED == 0) {
+            EXPECT_LT(peakKb, 64 * 1024) << "the gateway's peak memory, kB";
+        }
         caller.HangUp();
         good->HangUp();
         ExpectNoDoorWithin(5s);
