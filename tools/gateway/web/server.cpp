@@ -105,7 +105,7 @@ WebServer::WebServer(EventLoop& loop, WebFiles files, WebSettings settings, cons
     info.max_http_header_data = HeaderLimit;
     // The library holds a connection's headers while they come in and while its response
     // goes out; it has room for every connection, so that it never makes one wait for
-    // another's: the header slots above are shared out here, fairly.
+    // another's: the header slots (HeaderSlots) are shared out here, fairly.
     info.max_http_header_pool = static_cast<unsigned short>(ConnectionLimit);
     info.timeout_secs = NetworkSeconds;
     info.timeout_secs_ah_idle = HeaderIdleSeconds;
