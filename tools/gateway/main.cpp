@@ -170,9 +170,11 @@ std::vector<std::string> WebHostNames(const tools::TelnetdOptions& options) {
         return names;
     }
     for (const std::string& text : options.listen) {
-        tools::ListenSpec spec;
-        std::string ignored;
-        if (tools::ParseListenSpec(text, options.port, spec, ignored)) names.push_back(spec.host);
+        try {
+            names.push_back(tools::ParseListenSpec(text, options.port).host);
+        } catch (const tools::ListenSpecError&) {
+            // Not reached: Listen refused it at start-up.
+        }
     }
     return names;
 }

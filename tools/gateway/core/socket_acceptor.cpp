@@ -24,10 +24,6 @@ constexpr auto WarningEvery = 60s;
 constexpr int CallerSendBuffer = 64 * 1024;
 constexpr int CallerReceiveBuffer = 32 * 1024;
 
-}  // namespace
-
-namespace {
-
 // The numeric address and port of either end of a connected socket.
 CallerPeer EndOf(int fd, bool peerEnd) {
     CallerPeer end;
