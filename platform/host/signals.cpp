@@ -16,7 +16,8 @@ SignalFlags Flags;
 std::atomic<Machine*> Target{nullptr};
 static_assert(std::atomic<Machine*>::is_always_lock_free, "read in signal handlers");
 
-constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGIO, SIGPIPE, SIGALRM};
+constexpr int FlagSignals[] = {SIGHUP, SIGTERM, SIGINT,  SIGWINCH,
+                               SIGIO,  SIGPIPE, SIGALRM, StallSignal};
 constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SignalCount =
     sizeof FlagSignals / sizeof FlagSignals[0] + sizeof FaultSignals / sizeof FaultSignals[0];
@@ -50,6 +51,9 @@ void OnSignal(int sig) {
             return;
         case SIGALRM:
             Notify(PendingScreen);
+            return;
+        case StallSignal:
+            // Its work is done: the write it came in has returned.
             return;
         default:
             return;
@@ -110,6 +114,10 @@ void InstallSignalHandlers() {
     const sigset_t handled = FlagSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &handled, &PreviousMask);
     Installed = true;
+}
+
+bool SignalHandlersInstalled() {
+    return Installed;
 }
 
 void SetFaultCleanup(void (*cleanup)()) {

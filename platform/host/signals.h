@@ -1,8 +1,9 @@
 // Host signals. A handler only sets a flag, and a bit of the machine's pending word; the
 // machine turns it into its effect at the next platform call. SIGALRM is the screen
 // timer's, and SIGIO a console connecting or the consoles' timer: both set PendingScreen,
-// the others PendingSignal. Faults that kill the program put the terminal back first, and
-// run the one cleanup the host registered (the console socket's removal).
+// the others PendingSignal. SIGVTALRM (StallSignal) sets nothing: it only wakes a write that
+// waits for room on the caller's line. Faults that kill the program put the terminal back first,
+// and run the one cleanup the host registered (the console socket's removal).
 #pragma once
 
 #include <csignal>
@@ -21,6 +22,9 @@ struct SignalFlags {
 
 SignalFlags& Signals();
 
+// The stall alarm's signal: it interrupts the call it comes in, and is not restarted.
+inline constexpr int StallSignal = SIGVTALRM;
+
 // The machine whose pending word the handlers set; nullptr: none.
 void SetSignalTarget(Machine* machine);
 
@@ -34,6 +38,8 @@ void HoldHandledSignals();
 void InstallSignalHandlers();
 // Puts back what was installed before, the signal mask first.
 void RemoveSignalHandlers();
+// Whether the handlers are in place (between InstallSignalHandlers and RemoveSignalHandlers).
+bool SignalHandlersInstalled();
 
 // Run by the fault handler after the terminal is put back; async-signal-safe calls only.
 // nullptr: nothing.

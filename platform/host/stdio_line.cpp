@@ -1,5 +1,6 @@
 #include "platform/host/stdio_line.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,12 +140,44 @@ void StdioLine::HangUp() {
 void StdioLine::Flush() {
     const auto size = static_cast<std::size_t>(shortcut.room - output_.get());
     if (size == 0) return;
-    // A hang-up or termination signal that interrupts a write to a stalled reader ends it.
-    const auto signalled = [] { return Signals().hangUp != 0 || Signals().terminate != 0; };
-    if (!outputClosed_ && WriteAll(out_, output_.get(), size, signalled) != WriteResult::Done)
-        outputClosed_ = true;
+    if (!outputClosed_ && !Push(output_.get(), size)) outputClosed_ = true;
     shortcut.room = output_.get();
     Publish();
+}
+
+bool StdioLine::Push(const std::uint8_t* bytes, std::size_t size) {
+    std::int64_t tookSomeUs = MonotonicUs();
+    bool noRoom = false;
+    while (size > 0) {
+        // A hang-up or termination signal that interrupts a write to a stalled reader ends it.
+        if (Signals().hangUp != 0 || Signals().terminate != 0) return false;
+        if (noRoom) {
+            // Nobody takes anything at present: a caller whose input has ended as well has gone.
+            if (!inputClosed_ && HangUpPending(in_)) inputClosed_ = true;
+            if (inputClosed_ && MonotonicUs() - tookSomeUs >= StalledOutputUs) return false;
+            // Until there is room, the input ends, or the alarm's period has passed.
+            pollfd fds[2] = {{out_, POLLOUT, 0}, {in_, POLLRDHUP, 0}};
+            if (::poll(fds, inputClosed_ ? 1 : 2, StallAlarm::PeriodMs) <= 0) continue;
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+            if ((fds[0].revents & POLLOUT) == 0) continue;
+        }
+        // The descriptor is the board's and stays blocking: the alarm wakes a write that
+        // finds no room, so that it can look at the input.
+        alarm_.Arm();
+        const ssize_t n = ::write(out_, bytes, size);
+        const int error = errno;
+        alarm_.Disarm();
+        noRoom = n <= 0;
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+            tookSomeUs = MonotonicUs();
+            continue;
+        }
+        // A reader gone (EPIPE, ECONNRESET), a terminal hung up (EIO), or a line that fails.
+        if (n == 0 || (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) return false;
+    }
+    return true;
 }
 
 void StdioLine::Rearm() {

@@ -4,6 +4,8 @@
 // until the keys already received have been taken (a board or a script may send its keys
 // and close); a hang-up signal, a failed write or an output whose reader has gone drops it
 // at once, as a modem's carrier detect would, and keys typed ahead are not answered then.
+// So does an output that takes nothing more once the input has ended: a write waits for
+// room only as long as someone may still read it.
 // The line keeps its shortcut current after everything it does, so that the FOSSIL driver
 // can answer a status test and take a byte to send without calling it.
 #pragma once
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/host/stall_alarm.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -52,9 +55,14 @@ class StdioLine : public Line {
     static constexpr int PacedLooks = 256;
     // Output is pushed out early past this size, so a long screen cannot grow it unbounded.
     static constexpr std::size_t OutputLimit = 64 * 1024;
+    // Once the input has ended, an output that has taken nothing for this long has lost its
+    // caller: a reader that is only slow takes something well within it.
+    static constexpr std::int64_t StalledOutputUs = 250000;
 
   private:
     void Fill();
+    // Writes the bytes out; false when the line has ended before they all went.
+    bool Push(const std::uint8_t* bytes, std::size_t size);
     // Brings the shortcut up to date with the line's state.
     void Publish();
 
@@ -67,6 +75,7 @@ class StdioLine : public Line {
     // Output not yet written: from the start to shortcut.room. Taken once, when the line
     // is built.
     std::unique_ptr<std::uint8_t[]> output_;
+    StallAlarm alarm_;
     std::int64_t nextPollUs_ = 0;  // 0: ask the descriptor at the next test
     bool inputClosed_ = false;
     bool outputClosed_ = false;

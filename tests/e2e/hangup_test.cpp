@@ -182,5 +182,41 @@ TEST(EndToEndHangUp, EndsWithKeysTypedAheadOrNobodyReadingEndTheDoorPromptly) {
     }
 }
 
+// A caller gone while the door waits for room to write: the reader stopped reading, then the
+// input ended. The write is a lost carrier, whatever the line: the door must not sit in it.
+TEST(EndToEndHangUp, EndOfInputWhileTheOutputIsFullEndsTheDoor) {
+    const struct Case {
+        const char* what;
+        DoorProcess::Wiring wiring;
+    } cases[] = {
+        {"pipes", DoorProcess::Wiring::Pipes},
+        {"a pseudo-terminal for the output, a pipe for the input",
+         DoorProcess::Wiring::PipeToTerminal},
+        {"one socket both ways, its sending side shut down", DoorProcess::Wiring::Socket},
+    };
+    DoorDirectory dir;
+    dir.Write("DOOR.SYS", DoorSys("1"));
+    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
+    // Far more than any of the lines holds.
+    std::string big;
+    while (big.size() < 4 * 1024 * 1024) big += "\x1b[1;33mA big screen line of the menu\r\n";
+    dir.Write("MENU1.ANS", big);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorProcess door(dir, c.wiring);
+        ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+        door.Send("\r");
+        ASSERT_TRUE(door.WaitFor("A big screen line"));
+        // Nothing more is read: the line fills up, and the door waits to write the rest.
+        usleep(300000);
+        ASSERT_EQ(door.Output().find(SinglePrompt), std::string::npos) << "still sending";
+
+        const std::int64_t ended = NowMs();
+        door.CloseInput();
+        EXPECT_TRUE(CleanExit(door.FinishUnread()));
+        EXPECT_LT(NowMs() - ended, Promptly);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -68,8 +69,10 @@ using testsupport::DosText;
 class DoorProcess {
   public:
     // HungUpPipes: pipes, the input already at its end when the program starts (a caller
-    // gone before the door looked).
-    enum class Wiring { Pipes, HungUpPipes, Terminal };
+    // gone before the door looked). PipeToTerminal: the input a pipe, the output a
+    // pseudo-terminal (no controlling terminal). Socket: one stream socket both ways, whose
+    // input ends by a shutdown of the caller's sending side.
+    enum class Wiring { Pipes, HungUpPipes, Terminal, PipeToTerminal, Socket };
     // Standard error: a pipe of its own, read by Errors(), or the caller's line itself (as
     // under a board that hands the door one pseudo-terminal for all three).
     enum class ErrorsTo { Pipe, Line };
@@ -87,7 +90,12 @@ class DoorProcess {
         int err[2] = {-1, -1};
         if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
-        if (wiring != Wiring::Terminal) {
+        if (wiring == Wiring::Socket) {
+            int pair[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+            socket_ = input_ = output_ = pair[0];
+            childIn = childOut = pair[1];
+        } else if (wiring == Wiring::Pipes || wiring == Wiring::HungUpPipes) {
             int in[2], out[2];
             if (pipe(in) != 0 || pipe(out) != 0) return;
             childIn = in[0];
@@ -102,6 +110,13 @@ class DoorProcess {
             if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
             tcgetattr(slave_, &startSettings_);
             input_ = output_ = master_;
+            if (wiring == Wiring::PipeToTerminal) {
+                int in[2];
+                if (pipe(in) != 0) return;
+                childIn = in[0];
+                input_ = in[1];
+                childOut = slave_;
+            }
         }
         // Made before the fork: the child of a process with threads must not allocate.
         std::vector<char*> argv;
@@ -128,7 +143,7 @@ class DoorProcess {
         }
         if (wiring != Wiring::Terminal) {
             close(childIn);
-            close(childOut);
+            if (childOut != childIn && childOut != slave_) close(childOut);
         }
         if (err[1] >= 0) close(err[1]);
         errors_ = err[0];
@@ -139,8 +154,9 @@ class DoorProcess {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (input_ >= 0 && input_ != master_) close(input_);
-        if (output_ >= 0 && output_ != master_) close(output_);
+        if (input_ >= 0 && input_ != master_ && input_ != socket_) close(input_);
+        if (output_ >= 0 && output_ != master_ && output_ != socket_) close(output_);
+        if (socket_ >= 0) close(socket_);
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
         if (errors_ >= 0) close(errors_);
@@ -163,7 +179,8 @@ class DoorProcess {
     }
     // The caller hangs up: the program's standard input reaches its end.
     void CloseInput() {
-        if (input_ >= 0 && input_ != master_) close(input_);
+        if (input_ >= 0 && input_ == socket_) shutdown(socket_, SHUT_WR);
+        if (input_ >= 0 && input_ != master_ && input_ != socket_) close(input_);
         input_ = -1;
     }
     // The board closes its end of the pseudo-terminal: the line is gone both ways.
@@ -173,7 +190,8 @@ class DoorProcess {
     }
     // Nobody reads the program's output any more.
     void CloseOutput() {
-        if (output_ >= 0 && output_ != master_) close(output_);
+        if (output_ >= 0 && output_ == socket_) shutdown(socket_, SHUT_RD);
+        if (output_ >= 0 && output_ != master_ && output_ != socket_) close(output_);
         output_ = -1;
     }
 
@@ -209,6 +227,21 @@ class DoorProcess {
             ReadSome(50);
         }
         while (ReadSome(0)) {
+        }
+        return status_;
+    }
+
+    // Waits for the program to end without reading anything more of its output; as
+    // Finish otherwise.
+    int FinishUnread() {
+        while (!Ended()) {
+            if (NowMs() - started_ > Patience) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                exited_ = true;
+                return -1;
+            }
+            usleep(10000);
         }
         return status_;
     }
@@ -251,6 +284,7 @@ class DoorProcess {
     int output_ = -1;
     int master_ = -1;
     int slave_ = -1;
+    int socket_ = -1;
     int errors_ = -1;
     bool exited_ = false;
     int status_ = 0;
