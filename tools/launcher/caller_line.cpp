@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,30 @@ namespace tools {
 namespace {
 
 constexpr int UnavailableWaitMs = 2000;
+
+// A caller can be behind it: a terminal, a pipe or a socket.
+bool CanCarryACaller(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    return isatty(fd) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Returns after `ms`, or as soon as either side of the line hangs up. Keys the caller types
+// meanwhile stay unread, for the board.
+void StayWhileCallerIsThere(const CallerLine& line, int ms) {
+    if (!CanCarryACaller(line.in) || !CanCarryACaller(line.out)) return;
+    pollfd fds[2] = {{line.in, POLLRDHUP, 0}, {line.out, 0, 0}};
+    const nfds_t count = line.out == line.in ? 1 : 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        const int ready = poll(fds, count, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return;
+        if (ready > 0) return;  // a hang-up (or an error) on either side: nobody to show
+    }
+}
 
 }  // namespace
 
@@ -63,6 +89,7 @@ void TellCallerUnavailable(const CallerLine& line) {
         if (written <= 0) return;
         done += static_cast<std::size_t>(written);
     }
+    StayWhileCallerIsThere(line, UnavailableShownMs);
 }
 
 }  // namespace tools

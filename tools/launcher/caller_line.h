@@ -29,7 +29,13 @@ void PutOnStandardIo(CallerLine& line);
 // nothing meant for the sysop may go there.
 bool ErrorsReachCaller(const CallerLine& line);
 
-// Sends UnavailableLine, waiting a moment at most for a line that takes nothing.
+// How long the unavailable line stays on a caller's screen at least: the board redraws its
+// own screen the moment the launcher ends. As long as the door's own waits after its lines.
+inline constexpr int UnavailableShownMs = 3000;
+
+// Sends UnavailableLine, waiting a moment at most for a line that takes nothing, then stays
+// UnavailableShownMs while the caller is still there: on a terminal, a pipe or a socket whose
+// far end has not hung up (a standard input of /dev/null or a file has no caller behind it).
 void TellCallerUnavailable(const CallerLine& line);
 
 }  // namespace tools

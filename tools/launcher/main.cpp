@@ -19,6 +19,7 @@
 #include "tools/common/dropfile/reader.h"
 #include "tools/common/nodes/directory.h"
 #include "tools/common/nodes/door_sys_writer.h"
+#include "tools/launcher/advice.h"
 #include "tools/launcher/board_connection.h"
 #include "tools/launcher/caller_line.h"
 #include "tools/launcher/options.h"
@@ -35,6 +36,11 @@ namespace fs = std::filesystem;
 
 constexpr int BadCall = 2;
 constexpr int CannotStart = 127;
+
+// What failed, and what to do about it where the launcher found something to say.
+std::string With(const std::string& line, const std::string& advice) {
+    return advice.empty() ? line : line + "; " + advice;
+}
 
 #if MERVANO_LAUNCH_TELNET
 tools::RelaySignals Relayed;
@@ -125,7 +131,10 @@ int Launch::Run() {
         } catch (const tools::BoardConnectionError& fault) {
             // No line to the caller: the board shows its own end of the call.
             LineSettled();
-            log_.Write(base::LogLevel::Error, fault.what());
+            log_.Write(base::LogLevel::Error,
+                       With(fault.what(),
+                            "give --connect the address the board listens on for this call "
+                            "(ENiGMA\xC2\xBD 127.0.0.1:{srvPort}, WWIV 127.0.0.1:%Z)"));
             return CannotStart;
         }
     }
@@ -135,7 +144,7 @@ int Launch::Run() {
     try {
         call = tools::ReadDropFile(options_.dropFile, options_.preferAlias);
     } catch (const tools::DropFileError& fault) {
-        return Fail(BadCall, fault.what());
+        return Fail(BadCall, With(fault.what(), tools::DropFileAdvice(options_.dropFile)));
     }
     // Handles 0 to 2 are standard input/output itself (Mystic on Unix writes 1).
     if (options_.connect.empty() && call.commHandle > STDERR_FILENO) {
@@ -148,31 +157,43 @@ int Launch::Run() {
             log_.Write(base::LogLevel::Notice,
                        "comm handle " + std::to_string(call.commHandle) +
                            " of the drop file is not open here; the caller stays on standard "
-                           "input/output");
+                           "input/output (if the caller sees nothing, set the board to hand the "
+                           "door its socket, or to run it on standard I/O)");
         }
     }
 
     std::error_code status;
-    if (!fs::is_directory(options_.doorDir, status)) {
-        return Fail(BadCall, "door directory " + options_.doorDir.string() + " not found");
+    const std::string doorDirFault = tools::DoorDirectoryAdvice(options_.doorDir);
+    if (!doorDirFault.empty() || !fs::is_directory(options_.doorDir, status)) {
+        return Fail(BadCall, "door directory " + options_.doorDir.string() + ": " +
+                                 (doorDirFault.empty() ? "not found" : doorDirFault));
     }
     const fs::path door = options_.doorBinary.empty() ? base::BesideThisProgram("mervano")
                                                       : fs::absolute(options_.doorBinary);
     if (access(door.c_str(), X_OK) != 0) {
-        return Fail(CannotStart, "door program " + door.string() + ": " + std::strerror(errno));
+        const std::string why = std::strerror(errno);
+        return Fail(CannotStart, With("door program " + door.string() + ": " + why,
+                                      tools::DoorProgramAdvice(door)));
     }
+    const fs::path nodePath = options_.workDir.empty()
+                                  ? options_.doorDir / ("node" + std::to_string(call.node))
+                                  : options_.workDir;
     std::optional<tools::NodeDirectory> node;
     try {
         node = options_.workDir.empty() ? tools::NodeDirectory::ForNode(options_.doorDir, call.node)
                                         : tools::NodeDirectory::At(options_.workDir);
         node->LinkDoorFiles(options_.doorDir);
         tools::WriteDoorSys(*node, call);
-    } catch (const tools::NodeDirectoryError& fault) {
+    } catch (const tools::NodeBusyError& fault) {
         return Fail(CannotStart, fault.what());
+    } catch (const tools::NodeDirectoryError& fault) {
+        return Fail(CannotStart,
+                    With(fault.what(), tools::NodeDirectoryAdvice(nodePath, options_.doorDir)));
     }
     if (fchdir(node->Fd()) != 0) {
-        return Fail(CannotStart,
-                    "cannot enter " + node->Path().string() + ": " + std::strerror(errno));
+        const std::string why = std::strerror(errno);
+        return Fail(CannotStart, With("cannot enter " + node->Path().string() + ": " + why,
+                                      tools::NodeDirectoryAdvice(nodePath, options_.doorDir)));
     }
     const bool telnet = options_.telnet == tools::TelnetLayer::On ||
                         (options_.telnet == tools::TelnetLayer::Default && handedSocket_);
@@ -196,7 +217,9 @@ int Launch::Run() {
     char name[] = "mervano";
     char* const doorArgs[] = {name, nullptr};
     execv(door.c_str(), doorArgs);
-    return Fail(CannotStart, "cannot start " + door.string() + ": " + std::strerror(errno));
+    const std::string why = std::strerror(errno);
+    return Fail(CannotStart,
+                With("cannot start " + door.string() + ": " + why, tools::DoorProgramAdvice(door)));
 }
 
 // A launch that stops before it has its line: the sysop's line, the caller's, and `code`.

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <thread>
 
+#include "support/terminal_view.h"
 #include "support/tool_runs.h"
 #include "tools/common/nodes/directory.h"
 #include "tools/launcher/caller_line.h"
@@ -98,6 +103,88 @@ TEST_F(ToolsLauncher, UnusableDropFileStopsBeforeTheDoor) {
     }
 }
 
+// The caller's side of a line: what it has received, read as it comes.
+std::string ReadAvailable(int fd, int waitMs) {
+    std::string got;
+    pollfd pfd{fd, POLLIN, 0};
+    char buffer[512];
+    while (poll(&pfd, 1, waitMs) > 0 && (pfd.revents & POLLIN) != 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+        waitMs = 0;
+    }
+    return got;
+}
+
+// Under a board the unavailable line would be wiped by the board's next screen the moment the
+// launcher ends: the launcher stays while the caller is there to read it.
+TEST_F(ToolsLauncher, TheUnavailableLineStaysOnTheScreenWhileTheCallerIsThere) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    Child launcher({Launcher, "--door-binary", standIn_.string(),
+                    (board_ / "missing" / "DOOR.SYS").string(), door_.string()},
+                   {}, slave);
+    close(slave);
+    // The caller's screen; the board clears it for its own menu once the launcher has ended.
+    e2e::TerminalView screen(25, 80);
+    const auto seen = [&] { return screen.Row(0).rfind("This door is not available", 0) == 0; };
+    const auto boardRedraws = [&] {
+        if (waitpid(launcher.Pid(), nullptr, WNOHANG) != 0) screen.Feed("\x1b[2J\x1b[HMain menu");
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!seen() && std::chrono::steady_clock::now() < until)
+        screen.Feed(ReadAvailable(master, 50));
+    ASSERT_TRUE(seen()) << screen.AllRows();
+    const auto second = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < second) screen.Feed(ReadAvailable(master, 50));
+    boardRedraws();
+    EXPECT_TRUE(seen()) << screen.AllRows();
+    EXPECT_EQ(launcher.Wait(10s), 2);
+    close(master);
+}
+
+// A caller who has hung up sees nothing more: the launcher hands the node back at once.
+TEST_F(ToolsLauncher, AfterTheUnavailableLineACallerWhoHungUpIsNotWaitedFor) {
+    const struct Case {
+        const char* what;
+        bool socket;
+    } cases[] = {{"a pseudo-terminal", false}, {"a telnet socket from DOOR32.SYS", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int caller = -1, line = -1;
+        fs::create_directories(board_);
+        if (c.socket) {
+            int pair[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+            caller = pair[0];
+            line = pair[1];
+            fcntl(line, F_SETFD, 0);  // handed down to the launcher
+            WriteFile(board_ / "DOOR32.SYS", Door32("2", std::to_string(line)));
+        } else {
+            ASSERT_EQ(openpty(&caller, &line, nullptr, nullptr, nullptr), 0);
+            fcntl(caller, F_SETFD, FD_CLOEXEC);  // the board's end stays the board's
+            WriteFile(board_ / "DOOR32.SYS", Door32("0", "0"));
+        }
+        // No door directory: the launch fails once the caller's line is known.
+        Child launcher({Launcher, "--door-binary", standIn_.string(),
+                        (board_ / "DOOR32.SYS").string(), (dir_.Path() / "nowhere").string()},
+                       {}, c.socket ? -1 : line);
+        close(line);
+        // A terminal turns the line's LF into CR LF.
+        const std::string text = "This door is not available right now.\r";
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+            got += ReadAvailable(caller, 50);
+        ASSERT_EQ(got.rfind(text, 0), 0u) << got;
+        close(caller);
+        // Well inside the time the line stays for a caller who is there.
+        EXPECT_EQ(launcher.Wait(std::chrono::milliseconds(tools::UnavailableShownMs / 2)), 2);
+    }
+}
+
 // What a hostile or broken board can put in the launcher's way. Each ends with one clear
 // line for the sysop and the caller's short line, or goes ahead without following the
 // trap; nothing outside the door directory is touched either way.
@@ -164,6 +251,90 @@ TEST_F(ToolsLauncher, HostileBoardsCases) {
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"precious"});
         EXPECT_EQ(ReadFile(outside / "precious"), "precious");
+    }
+}
+
+// A door directory set up for another user than the board's: the sysop's line says which
+// user lacks which right on which directory, and how to give it. Run as nobody where the
+// test has root's rights, which pass every permission.
+TEST_F(ToolsLauncher, MissingRightsAreNamedWithTheUserAndTheDirectory) {
+    const bool root = geteuid() == 0;
+    const std::string user = root ? "nobody" : getpwuid(geteuid())->pw_name;
+    const std::string owner = getpwuid(geteuid())->pw_name;
+    const fs::path node1 = door_ / "node1";
+    fs::permissions(dir_.Path(), fs::perms(0755));
+    fs::permissions(standIn_, fs::perms(0755));
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR.SYS", "Mary Major\r\n1\r\n2400\r\n30\r\nGR\r\n1\r\n");
+    const struct Case {
+        const char* what;
+        fs::path locked;  // made 0555 (a file: 0000)
+        std::string says;
+    } cases[] = {
+        {"node1 made by another user", node1,
+         "needs read and write permission on " + node1.string() + " (it belongs to " + owner +
+             ", mode 0555): give it to the user the board runs doors as (chown -R " + user + " " +
+             door_.string() + "), or remove it and the launcher makes it anew"},
+        {"a door directory the board's user cannot write", door_,
+         "needs write permission on " + door_.string() + " to make node1 there (it belongs to " +
+             owner + ", mode 0555): give it to the user the board runs doors as (chown " + user +
+             " " + door_.string() + ")"},
+        {"a drop file the board's user cannot read", board_ / "DOOR.SYS",
+         "may not read it (it belongs to " + owner +
+             ", mode 0000): run the launcher as the user the board writes its drop files for"},
+        {"a door program the board's user cannot run", standIn_,
+         "may not run it (it belongs to " + owner +
+             ", mode 0000): it must be the mervano "
+             "program, executable for that user (chmod a+x " +
+             standIn_.string() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(node1);
+        if (c.locked == node1) fs::create_directory(node1);
+        fs::permissions(c.locked, fs::is_directory(c.locked) ? fs::perms(0555) : fs::perms(0));
+        std::vector<std::string> args = {Launcher, "--door-binary", standIn_.string(),
+                                         (board_ / "DOOR.SYS").string(), door_.string()};
+        if (root)
+            args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                       "--clear-groups"});
+        const RunResult run = RunTool(args);
+        fs::permissions(c.locked, fs::perms(0755));
+        EXPECT_NE(run.exitCode, 0);
+        ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("user " + user + " (uid "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
+// A drop file the board did not write where the command line says: the line says what was
+// looked for where, and which placeholder of the board's command line gives it.
+TEST_F(ToolsLauncher, AMissingDropFileIsNamedWithTheBoardsPlaceholders) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "door32.sys", Door32("0", "0"));
+    const struct Case {
+        const char* what;
+        fs::path given;
+        std::string says;
+    } cases[] = {
+        {"another drop file there", board_ / "DOOR.SYS",
+         "there is no DOOR.SYS in " + board_.string() +
+             " (it holds door32.sys): give the "
+             "launcher, as its first argument, what the board's placeholder for the drop file "
+             "stands for ("},
+        {"a directory that is not there", board_ / "temp1" / "DOOR32.SYS",
+         "the directory " + (board_ / "temp1").string() + " does not exist"},
+        {"a directory without one", door_, "the board writes its drop file elsewhere"},
+        {"the placeholder itself", board_ / "%f", "the board passed its placeholder unfilled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = RunTool(
+            {Launcher, "--door-binary", standIn_.string(), c.given.string(), door_.string()});
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Synchronet %f, WWIV %R"), std::string::npos) << run.err;
     }
 }
 
@@ -251,7 +422,8 @@ TEST_F(ToolsLauncher, PrintedFieldsAreEscaped) {
                                    (board_ / "DOOR32.SYS").string(), door_.string()});
     EXPECT_EQ(run.err,
               "mervano-launch: DOOR32.SYS line 2 (comm handle): \"\\x9b2J\\x1b]0;x\\x07\" is "
-              "not a number\n");
+              "not a number; set the board to write one of the drop files mervano-launch(1) "
+              "lists, as its documentation describes them\n");
 }
 
 // What the door writes last reaches the caller even when the door's end is seen first: here
@@ -376,7 +548,8 @@ TEST_F(ToolsLauncher, HandleMinusOneOrNotInheritedLeavesTheCallerOnStandardInput
         {"1", ""},
         {"250",
          "mervano-launch: comm handle 250 of the drop file is not open here; the caller stays on "
-         "standard input/output\n"},
+         "standard input/output (if the caller sees nothing, set the board to hand the door its "
+         "socket, or to run it on standard I/O)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handle);
