@@ -2,8 +2,10 @@
 // from their documentation: ENiGMA's abracadabra (a pseudo-terminal and DOOR32.SYS with
 // handle -1, its 52-line DOOR.SYS, DORINFOx.DEF, and io: socket listening for the door),
 // Synchronet (standard I/O and GAP DOOR.SYS), Mystic (DOOR32.SYS in temp<node>, handle 1),
-// WWIV (a socket handed down in DOOR32.SYS, the caller speaking telnet) and Talisman (a
-// script given the node). Every command line is the README's recipe for that board.
+// WWIV (its DOOR.SYS and its DOOR32.SYS with comm type 0, time left in seconds; the door on
+// a terminal, connecting back to a port it listens on, or on its telnet socket handed down)
+// and Talisman (a script given the node). Every command line is the README's recipe for
+// that board.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ std::vector<std::string> RecipeCommand(const std::string& name) {
         for (const std::string& arg : Words(list)) args.push_back(arg);
         return args;
     }
-    for (const char* key : {"Command Line", "Data", "B. Filename"}) {
+    for (const char* key : {"Command Line", "Data", "Filename"}) {
         const std::string line = RestOfLine(block, key);
         if (!line.empty()) return Words(line);
     }
@@ -213,15 +215,19 @@ class BoardCalls : public ::testing::Test {
     }
 
     // Starts `args` as a board starts a socket door: standard input/output on /dev/null, and
-    // `handed`, when given, as descriptor `as`.
-    static pid_t Spawn(std::vector<std::string> args, int handed = -1, int as = -1) {
+    // `handed`, when given, as descriptor `as`; standard error `errFd` when given.
+    static pid_t Spawn(std::vector<std::string> args, int handed = -1, int as = -1,
+                       int errFd = -1) {
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
-            if (handed >= 0) dup2(handed, as);
+            // dup2 onto itself would leave close-on-exec set.
+            if (handed >= 0 && handed == as) fcntl(as, F_SETFD, 0);
+            if (handed >= 0 && handed != as) dup2(handed, as);
+            if (errFd >= 0) dup2(errFd, STDERR_FILENO);
             const int null = open("/dev/null", O_RDWR);
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
@@ -333,9 +339,73 @@ TEST_F(BoardCalls, EnigmaSocketListensForTheDoor) {
     close(listener);
 }
 
-// A board that hands the caller's socket down in DOOR32.SYS (WWIV's %E; Synchronet's socket
-// I/O): the caller is a telnet client, and the launcher's telnet layer stands between.
-TEST_F(BoardCalls, WwivHandsItsSocketToTheLaunchersTelnetLayer) {
+// WWIV on Linux writes its drop files into the instance's temp directory: a DOOR.SYS with the
+// caller's minutes, and a DOOR32.SYS with comm type 0 whatever the line, the handle of the
+// socket it hands down (4), and the time left in seconds on line 9.
+struct WwivDropFiles {
+    fs::path doorSys;
+    fs::path door32Sys;
+};
+
+WwivDropFiles WriteWwivDropFiles(const fs::path& temp) {
+    fs::create_directories(temp);
+    std::string doorSys = "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\n";
+    for (int line = 6; line <= 52; ++line) {
+        doorSys += line == 10   ? "Margaret Ostrowski\r\n"
+                   : line == 19 ? "58\r\n"
+                   : line == 20 ? "GR\r\n"
+                                : "Y\r\n";
+    }
+    WriteFile(temp / "door.sys", doorSys);
+    WriteFile(temp / "door32.sys",
+              "0\r\n4\r\n38400\r\nWWIV 5.9\r\n1\r\nMargaret Ostrowski\r\nMaggie\r\n50\r\n3480"
+              "\r\n1\r\n1\r\n");
+    return {temp / "door.sys", temp / "door32.sys"};
+}
+
+// WWIV's two exec modes the README gives: "STDIO", a terminal of WWIV's own around the door,
+// and "Listen Socket Port", WWIV listening on %Z for the door to connect back. Both read its
+// DOOR.SYS, so the caller's minutes are minutes.
+TEST_F(BoardCalls, WwivOnStandardIoAndOnAListenSocketPort) {
+    const WwivDropFiles drop = WriteWwivDropFiles(board_ / "e" / "1" / "temp");
+    for (const char* recipe : {"wwiv-stdio", "wwiv-socket"}) {
+        SCOPED_TRACE(recipe);
+        const std::string block = RecipeBlock(recipe);
+        const std::string mode = RestOfLine(block, "Exec Mode");
+        auto fill = Common();
+        fill.push_back({"%R", drop.doorSys.string()});
+        if (mode == "STDIO") {
+            const std::vector<std::string> args = Filled(RecipeCommand(recipe), fill);
+            ASSERT_EQ(args.size(), 3u) << block;
+            EXPECT_EQ(OnAPseudoTerminal(args, "\r"), 0) << seen_;
+        } else {
+            ASSERT_EQ(mode, "Listen Socket Port") << block;
+            std::uint16_t port = 0;
+            const int listener = ListenOnLoopback(port);
+            ASSERT_GE(listener, 0);
+            fill.push_back({"%Z", std::to_string(port)});
+            const std::vector<std::string> args = Filled(RecipeCommand(recipe), fill);
+            ASSERT_EQ(args.size(), 5u) << block;
+            const pid_t pid = Spawn(args);
+            pollfd pfd{listener, POLLIN, 0};
+            ASSERT_EQ(poll(&pfd, 1, 20000), 1);
+            const int line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ASSERT_GE(line, 0);
+            Caller caller(line);
+            MakeTheCall(caller, "\r");
+            EXPECT_EQ(Reap(pid), 0) << caller.Seen();
+            close(line);
+            close(listener);
+        }
+        EXPECT_EQ(ReadFile(door_ / "node1" / "DOOR.SYS"),
+                  "Margaret Ostrowski\r\n1\r\n38400\r\n58\r\nGR\r\n1\r\n");
+    }
+}
+
+// WWIV's "DOOR32 (Socket)" mode hands the caller's socket down as descriptor 4, naming it in
+// a DOOR32.SYS of comm type 0; the caller is a telnet client, and the launcher takes the socket
+// as the telnet line it is, its telnet layer between. The recipe's command with %E for %R.
+TEST_F(BoardCalls, WwivDoor32SocketModeHandsItsTelnetSocketDown) {
     // A byte 0xFF the door sends, in listing 1.
     std::string listing = ReadFile(door_ / "MERVANO.AAA");
     const std::size_t at = listing.find("Family Restaurant");
@@ -343,16 +413,18 @@ TEST_F(BoardCalls, WwivHandsItsSocketToTheLaunchersTelnetLayer) {
     listing[at + 6] = '\xFF';
     WriteFile(door_ / "MERVANO.AAA", listing);
 
+    const WwivDropFiles drop = WriteWwivDropFiles(board_ / "e" / "1" / "temp");
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    constexpr int handed = 7;
-    WriteFile(board_ / "door32.sys", Door32("2", std::to_string(handed)));
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
     auto fill = Common();
-    fill.push_back({"%E", (board_ / "door32.sys").string()});
-    const std::vector<std::string> args = Filled(RecipeCommand("wwiv"), fill);
-    ASSERT_EQ(args.size(), 3u) << RecipeBlock("wwiv");
-    const pid_t pid = Spawn(args, pair[1], handed);
+    fill.push_back({"%R", drop.door32Sys.string()});
+    const std::vector<std::string> args = Filled(RecipeCommand("wwiv-stdio"), fill);
+    ASSERT_EQ(args.size(), 3u) << RecipeBlock("wwiv-stdio");
+    const pid_t pid = Spawn(args, pair[1], 4, errors[1]);
     close(pair[1]);
+    close(errors[1]);
     Caller caller(pair[0]);
 
     ASSERT_TRUE(caller.WaitFor(IntroPrompt)) << caller.Seen();
@@ -376,6 +448,15 @@ TEST_F(BoardCalls, WwivHandsItsSocketToTheLaunchersTelnetLayer) {
     caller.Send("q\r\n");
     EXPECT_EQ(Reap(pid), 0) << caller.Seen();
     close(pair[0]);
+    std::string logged;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(errors[0], buffer, sizeof buffer)) > 0)
+        logged.append(buffer, static_cast<std::size_t>(n));
+    close(errors[0]);
+    EXPECT_EQ(logged,
+              "mervano-launch: the drop file says comm type 0 (a local call) but hands over "
+              "socket 4: taken as the caller's telnet line, as WWIV on Linux means it\n");
 }
 
 // A caller who hangs up in the middle of the telnet call: the door ends within moments and

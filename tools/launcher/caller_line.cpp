@@ -48,6 +48,11 @@ bool Inherited(int handle) {
     return handle >= 0 && fcntl(handle, F_GETFD) >= 0;
 }
 
+bool InheritedSocket(int handle) {
+    struct stat st {};
+    return handle >= 0 && fstat(handle, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 void PutOnStandardIo(CallerLine& line) {
     const auto fail = [] {
         throw std::runtime_error("cannot put the caller's line on standard input/output: " +

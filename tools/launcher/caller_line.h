@@ -19,6 +19,8 @@ inline constexpr char UnavailableLine[] = "This door is not available right now.
 // Whether `handle` is open in this process: a board's DOOR32.SYS may name a handle it
 // never handed down (one of its own, or a socket only its own platform could pass).
 bool Inherited(int handle);
+// Whether `handle` is open here on a socket.
+bool InheritedSocket(int handle);
 
 // Puts the line on standard input/output, in blocking mode, so that the door waits in poll
 // and takes a failed write for a lost carrier. std::runtime_error with the sysop's line on

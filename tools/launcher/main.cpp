@@ -146,6 +146,18 @@ int Launch::Run() {
     } catch (const tools::DropFileError& fault) {
         return Fail(BadCall, With(fault.what(), tools::DropFileAdvice(options_.dropFile)));
     }
+    // WWIV on Linux hands its caller's telnet socket down with comm type 0 (local): a socket
+    // the launcher inherited is the caller's line all the same.
+    if (options_.connect.empty() && call.local && call.localHandle > STDERR_FILENO &&
+        tools::InheritedSocket(call.localHandle)) {
+        call.local = false;
+        call.telnet = true;
+        call.commHandle = call.localHandle;
+        log_.Write(base::LogLevel::Notice,
+                   "the drop file says comm type 0 (a local call) but hands over socket " +
+                       std::to_string(call.commHandle) +
+                       ": taken as the caller's telnet line, as WWIV on Linux means it");
+    }
     // Handles 0 to 2 are standard input/output itself (Mystic on Unix writes 1).
     if (options_.connect.empty() && call.commHandle > STDERR_FILENO) {
         if (tools::Inherited(call.commHandle)) {

@@ -14,6 +14,9 @@ struct CallInfo {
     int commHandle = -1;
     // DOOR32.SYS comm type 2: the line is a telnet connection.
     bool telnet = false;
+    // DOOR32.SYS comm type 0 (local): the handle it names all the same, which WWIV on Linux
+    // makes the caller's telnet socket; -1 for none.
+    int localHandle = -1;
     long baudRate = 0;
     long minutesLeft = 0;
     bool ansi = true;

@@ -20,7 +20,7 @@ CallInfo ReadDoor32Sys(const DropLines& file, bool preferAlias) {
 
     call.local = commType == 0;
     call.telnet = commType == 2;
-    if (!call.local) call.commHandle = static_cast<int>(handle);
+    (call.local ? call.localHandle : call.commHandle) = static_cast<int>(handle);
     call.callerName = (preferAlias && !alias.empty()) || realName.empty() ? alias : realName;
     return call;
 }
