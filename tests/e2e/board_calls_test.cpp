@@ -22,6 +22,7 @@
 #include <map>
 #include <thread>
 
+#include "support/readme_recipes.h"
 #include "support/tool_runs.h"
 
 namespace toolstest {
@@ -36,17 +37,6 @@ const std::string FirstPrompt = "(Q)uit Select Listing Number or Press ENTER to 
 const std::string OtherPagePrompt = "\nSelect Listing Number or Press ENTER to";
 const std::string ListingEnd = "Press ENTER To Continue - >";
 const std::string ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
-
-// The fenced block after "<!-- recipe: name -->" in the README.
-std::string RecipeBlock(const std::string& name) {
-    const std::string readme = ReadFile(MERVANO_README);
-    const std::size_t marker = readme.find("<!-- recipe: " + name + " -->");
-    if (marker == std::string::npos) return {};
-    const std::size_t open = readme.find("```", marker);
-    const std::size_t body = readme.find('\n', open) + 1;
-    const std::size_t close = readme.find("\n```", body);
-    return readme.substr(body, close - body);
-}
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
