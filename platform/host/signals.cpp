@@ -52,10 +52,8 @@ void OnSignal(int sig) {
         case SIGALRM:
             Notify(PendingScreen);
             return;
-        case StallSignal:
-            // Its work is done: the write it came in has returned.
-            return;
         default:
+            // StallSignal among them: its work is done, the write it came in has returned.
             return;
     }
     // After the flag: the machine clears the bit before it reads the flags.

@@ -227,6 +227,27 @@ class BoardCalls : public ::testing::Test {
         return pid;
     }
 
+    // Runs `args` as a board that listens on `listener` for its door to connect back (the
+    // caller on that connection makes the call); the launcher's exit code, -1 when the door
+    // never connected.
+    int ConnectingBack(const std::vector<std::string>& args, int listener) {
+        const pid_t pid = Spawn(args);
+        pollfd pfd{listener, POLLIN, 0};
+        const int line =
+            poll(&pfd, 1, 20000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        if (line < 0) {
+            kill(pid, SIGKILL);
+            Reap(pid);
+            return -1;
+        }
+        Caller caller(line);
+        MakeTheCall(caller, "\r");
+        const int code = Reap(pid);
+        seen_ = caller.Seen();
+        close(line);
+        return code;
+    }
+
     static int Reap(pid_t pid) {
         const auto deadline = Clock::now() + 20s;
         int status = 0;
@@ -317,15 +338,7 @@ TEST_F(BoardCalls, EnigmaSocketListensForTheDoor) {
     fill.push_back({"{dropFilePath}", (board_ / "DOOR32.SYS").string()});
     const std::vector<std::string> args = Filled(RecipeCommand("enigma-socket"), fill);
     ASSERT_EQ(args.size(), 5u) << RecipeBlock("enigma-socket");
-    const pid_t pid = Spawn(args);
-    pollfd pfd{listener, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 20000), 1);
-    const int line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(line, 0);
-    Caller caller(line);
-    MakeTheCall(caller, "\r");
-    EXPECT_EQ(Reap(pid), 0) << caller.Seen();
-    close(line);
+    EXPECT_EQ(ConnectingBack(args, listener), 0) << seen_;
     close(listener);
 }
 
@@ -376,15 +389,7 @@ TEST_F(BoardCalls, WwivOnStandardIoAndOnAListenSocketPort) {
             fill.push_back({"%Z", std::to_string(port)});
             const std::vector<std::string> args = Filled(RecipeCommand(recipe), fill);
             ASSERT_EQ(args.size(), 5u) << block;
-            const pid_t pid = Spawn(args);
-            pollfd pfd{listener, POLLIN, 0};
-            ASSERT_EQ(poll(&pfd, 1, 20000), 1);
-            const int line = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            ASSERT_GE(line, 0);
-            Caller caller(line);
-            MakeTheCall(caller, "\r");
-            EXPECT_EQ(Reap(pid), 0) << caller.Seen();
-            close(line);
+            EXPECT_EQ(ConnectingBack(args, listener), 0) << seen_;
             close(listener);
         }
         EXPECT_EQ(ReadFile(door_ / "node1" / "DOOR.SYS"),
@@ -438,11 +443,7 @@ TEST_F(BoardCalls, WwivDoor32SocketModeHandsItsTelnetSocketDown) {
     caller.Send("q\r\n");
     EXPECT_EQ(Reap(pid), 0) << caller.Seen();
     close(pair[0]);
-    std::string logged;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = read(errors[0], buffer, sizeof buffer)) > 0)
-        logged.append(buffer, static_cast<std::size_t>(n));
+    const std::string logged = ReadToEnd(errors[0]);
     close(errors[0]);
     EXPECT_EQ(logged,
               "mervano-launch: the drop file says comm type 0 (a local call) but hands over "

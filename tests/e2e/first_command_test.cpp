@@ -60,9 +60,9 @@ class FirstCommand : public ::testing::Test {
             "HOME=" + home_.string(), "PATH=" + (prefix_ / "bin").string() + ":/usr/bin:/bin",
             "TERM=xterm", "MERVANO_SYSLOG_SOCKET=" + (dir_.Path() / "no-log").string()};
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (std::string& setting : env) envp.push_back(setting.data());
         envp.push_back(nullptr);
-        std::string command = script;
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -70,8 +70,7 @@ class FirstCommand : public ::testing::Test {
         const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
             if (chdir(dir_.Path().c_str()) != 0) _exit(126);
-            execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr),
-                   envp.data());
+            execle("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr), envp.data());
             _exit(127);
         }
         const auto deadline = Clock::now() + 20s;

@@ -57,14 +57,19 @@ TEST(EndToEndHangUp, HangUpSignalAtAListingPauseEndsTheDoorWithTheTerminalPutBac
     EXPECT_TRUE(SameSettings(before, after));
 }
 
-TEST(EndToEndHangUp, BoardClosingTheTerminalWhileABigScreenIsSentEndsTheDoor) {
-    DoorDirectory dir;
+// A door on a caller's line whose first menu page is far more than any line holds: the door
+// is held in its writes when the end comes.
+void WriteBigScreenDoor(const DoorDirectory& dir) {
     dir.Write("DOOR.SYS", DoorSys("1"));
     dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
-    // Far more than the terminal holds: the door is held in its writes when the end comes.
     std::string big;
     while (big.size() < 4 * 1024 * 1024) big += "\x1b[1;33mA big screen line of the menu\r\n";
     dir.Write("MENU1.ANS", big);
+}
+
+TEST(EndToEndHangUp, BoardClosingTheTerminalWhileABigScreenIsSentEndsTheDoor) {
+    DoorDirectory dir;
+    WriteBigScreenDoor(dir);
     DoorProcess door(dir, DoorProcess::Wiring::Terminal);
     ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
     door.Send("\r");
@@ -195,12 +200,7 @@ TEST(EndToEndHangUp, EndOfInputWhileTheOutputIsFullEndsTheDoor) {
         {"one socket both ways, its sending side shut down", DoorProcess::Wiring::Socket},
     };
     DoorDirectory dir;
-    dir.Write("DOOR.SYS", DoorSys("1"));
-    dir.Write("MERVANO.CNF", DosText({"1", "1", "ACME"}));
-    // Far more than any of the lines holds.
-    std::string big;
-    while (big.size() < 4 * 1024 * 1024) big += "\x1b[1;33mA big screen line of the menu\r\n";
-    dir.Write("MENU1.ANS", big);
+    WriteBigScreenDoor(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DoorProcess door(dir, c.wiring);
@@ -213,7 +213,7 @@ TEST(EndToEndHangUp, EndOfInputWhileTheOutputIsFullEndsTheDoor) {
 
         const std::int64_t ended = NowMs();
         door.CloseInput();
-        EXPECT_TRUE(CleanExit(door.FinishUnread()));
+        EXPECT_TRUE(CleanExit(door.Finish(DoorProcess::Reading::Stopped)));
         EXPECT_LT(NowMs() - ended, Promptly);
     }
 }

@@ -214,9 +214,11 @@ class DoorProcess {
         return true;
     }
 
-    // Waits for the program to end, reading all it writes; the exit status as waitpid
-    // gives it, or -1 when it had to be killed.
-    int Finish() {
+    // Waits for the program to end, reading all it writes (nothing more with
+    // Reading::Stopped, as a caller who no longer reads); the exit status as waitpid gives
+    // it, or -1 when it had to be killed.
+    enum class Reading { On, Stopped };
+    int Finish(Reading reading = Reading::On) {
         while (!Ended()) {
             if (NowMs() - started_ > Patience) {
                 kill(pid_, SIGKILL);
@@ -224,24 +226,12 @@ class DoorProcess {
                 exited_ = true;
                 return -1;
             }
-            ReadSome(50);
+            if (reading == Reading::On)
+                ReadSome(50);
+            else
+                usleep(10000);
         }
-        while (ReadSome(0)) {
-        }
-        return status_;
-    }
-
-    // Waits for the program to end without reading anything more of its output; as
-    // Finish otherwise.
-    int FinishUnread() {
-        while (!Ended()) {
-            if (NowMs() - started_ > Patience) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                exited_ = true;
-                return -1;
-            }
-            usleep(10000);
+        while (reading == Reading::On && ReadSome(0)) {
         }
         return status_;
     }

@@ -25,6 +25,8 @@ class TempDir {
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& content);
+// Everything `fd` gives until its end (or an error), read as it comes.
+std::string ReadToEnd(int fd);
 std::string ReadFile(const std::filesystem::path& path);
 // A shell script, made executable.
 void WriteScript(const std::filesystem::path& path, const std::string& body);

@@ -61,10 +61,23 @@ fs::path FirstUnreachable(const fs::path& path) {
     return {};
 }
 
-std::string Unreachable(const fs::path& dir) {
-    return "user " + ThisUser() + " may not pass through " + dir.string() + " (" +
-           OwnerAndMode(dir) + "): give it search permission there (chmod o+x " + dir.string() +
-           ", or make the directory the board's user's)";
+// "user bbs (uid 1001) <lacks> (it belongs to root, mode 0755): <fix>".
+std::string NoRight(const std::string& lacks, const fs::path& path, const std::string& fix) {
+    return "user " + ThisUser() + " " + lacks + " (" + OwnerAndMode(path) + "): " + fix;
+}
+
+// Looks `path` up (a link itself with `link`). When it cannot be, `blocked` is what to do
+// about a directory on the way this user may not pass; empty when the path is not there.
+bool LookUp(const fs::path& path, struct stat& st, std::string& blocked, bool link = false) {
+    if ((link ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) == 0) return true;
+    blocked.clear();
+    if (errno != EACCES) return false;
+    if (const fs::path wall = FirstUnreachable(path); !wall.empty()) {
+        blocked = NoRight("may not pass through " + wall.string(), wall,
+                          "give it search permission there (chmod o+x " + wall.string() +
+                              ", or make the directory the board's user's)");
+    }
+    return false;
 }
 
 // A placeholder the board did not fill in: "{dropFilePath}", "%f", "%R" ...
@@ -110,11 +123,9 @@ std::string ThisUser() {
 
 std::string DropFileAdvice(const fs::path& given) {
     struct stat st {};
-    if (lstat(given.c_str(), &st) != 0) {
-        if (errno == EACCES) {
-            const fs::path wall = FirstUnreachable(given);
-            if (!wall.empty()) return Unreachable(wall);
-        }
+    std::string blocked;
+    if (!LookUp(given, st, blocked, true)) {
+        if (!blocked.empty()) return blocked;
         if (HoldsPlaceholder(given.string())) {
             return "the board passed its placeholder unfilled: check its spelling in the "
                    "board's command line (" +
@@ -129,18 +140,14 @@ std::string DropFileAdvice(const fs::path& given) {
         return "there is no " + given.filename().string() + " in " + dir.string() +
                (there.empty() ? "" : " (it holds " + there + ")") + ": " + GivePlaceholder();
     }
+    const std::string asTheBoard =
+        "run the launcher as the user the board writes its drop "
+        "files for";
     if (S_ISDIR(st.st_mode)) {
-        if (!Has(given, R_OK | X_OK)) {
-            return "user " + ThisUser() + " may not read the directory " + given.string() + " (" +
-                   OwnerAndMode(given) +
-                   "): run the launcher as the user the board writes its drop files for";
-        }
+        if (!Has(given, R_OK | X_OK)) return NoRight("may not read it", given, asTheBoard);
         return "the board writes its drop file elsewhere: " + GivePlaceholder();
     }
-    if (!Has(given, R_OK)) {
-        return "user " + ThisUser() + " may not read it (" + OwnerAndMode(given) +
-               "): run the launcher as the user the board writes its drop files for";
-    }
+    if (!Has(given, R_OK)) return NoRight("may not read it", given, asTheBoard);
     // A FIFO, a device or a file past the limit: the line has said what to do.
     if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(DropFileLimit)) return {};
     return "set the board to write one of the drop files mervano-launch(1) lists, as its "
@@ -150,32 +157,29 @@ std::string DropFileAdvice(const fs::path& given) {
 std::string NodeDirectoryAdvice(const fs::path& nodeDir, const fs::path& doorDir) {
     const fs::path full = fs::absolute(nodeDir).lexically_normal();
     const fs::path parent = full.parent_path();
-    if (const fs::path wall = FirstUnreachable(full); !wall.empty()) return Unreachable(wall);
     // The fix that lasts: the directories the launcher writes in are the board's user's.
-    const bool inDoorDir = fs::absolute(doorDir).lexically_normal() == parent;
-    const fs::path give = inDoorDir ? parent : full;
-    const std::string chown = "chown -R " + ShortName(geteuid()) + " " + give.string();
+    const std::string me = ShortName(geteuid());
+    const std::string give = "give it to the user the board runs doors as (chown ";
     struct stat st {};
-    if (lstat(full.c_str(), &st) != 0) {
-        if (Has(parent, W_OK | X_OK)) return {};
-        return "user " + ThisUser() + " needs write permission on " + parent.string() +
-               " to make " + full.filename().string() + " there (" + OwnerAndMode(parent) +
-               "): give it to the user the board runs doors as (chown " + ShortName(geteuid()) +
-               " " + parent.string() + ")";
+    std::string blocked;
+    if (!LookUp(full, st, blocked, true)) {
+        if (!blocked.empty() || Has(parent, W_OK | X_OK)) return blocked;
+        return NoRight("needs write permission on " + parent.string() + " to make " +
+                           full.filename().string() + " there",
+                       parent, give + me + " " + parent.string() + ")");
     }
     if (!S_ISDIR(st.st_mode) || Has(full, R_OK | W_OK | X_OK)) return {};
-    return "user " + ThisUser() + " needs read and write permission on " + full.string() + " (" +
-           OwnerAndMode(full) + "): give it to the user the board runs doors as (" + chown +
-           "), or remove it and the launcher makes it anew";
+    const bool inDoorDir = fs::absolute(doorDir).lexically_normal() == parent;
+    return NoRight("needs read and write permission on " + full.string(), full,
+                   give + "-R " + me + " " + (inDoorDir ? parent : full).string() +
+                       "), or remove it and the launcher makes it anew");
 }
 
 std::string DoorDirectoryAdvice(const fs::path& doorDir) {
     struct stat st {};
-    if (stat(doorDir.c_str(), &st) != 0) {
-        if (errno == EACCES) {
-            if (const fs::path wall = FirstUnreachable(doorDir); !wall.empty())
-                return Unreachable(wall);
-        }
+    std::string blocked;
+    if (!LookUp(doorDir, st, blocked)) {
+        if (!blocked.empty()) return blocked;
         return "there is no such directory; make it with mervano-newdoor " + doorDir.string() +
                ", or give the launcher the door directory as its second argument";
     }
@@ -184,27 +188,25 @@ std::string DoorDirectoryAdvice(const fs::path& doorDir) {
                "mervano-newdoor made) as its second argument";
     }
     if (!Has(doorDir, R_OK | X_OK)) {
-        return "user " + ThisUser() + " may not read it (" + OwnerAndMode(doorDir) +
-               "): give it to the user the board runs doors as (chown -R " + ShortName(geteuid()) +
-               " " + doorDir.string() + ")";
+        return NoRight("may not read it", doorDir,
+                       "give it to the user the board runs doors as (chown -R " +
+                           ShortName(geteuid()) + " " + doorDir.string() + ")");
     }
     return {};
 }
 
 std::string DoorProgramAdvice(const fs::path& door) {
     struct stat st {};
-    if (stat(door.c_str(), &st) != 0) {
-        if (errno == EACCES) {
-            if (const fs::path wall = FirstUnreachable(door); !wall.empty())
-                return Unreachable(wall);
-        }
+    std::string blocked;
+    if (!LookUp(door, st, blocked)) {
+        if (!blocked.empty()) return blocked;
         return "install the door beside mervano-launch (cmake --install, or the package), or "
                "name it with --door-binary";
     }
     if (!S_ISREG(st.st_mode) || !Has(door, X_OK)) {
-        return "user " + ThisUser() + " may not run it (" + OwnerAndMode(door) +
-               "): it must be the mervano program, executable for that user (chmod a+x " +
-               door.string() + ")";
+        return NoRight("may not run it", door,
+                       "it must be the mervano program, executable for that user (chmod a+x " +
+                           door.string() + ")");
     }
     return "it must be the mervano program built for this machine (--door-binary names "
            "another)";
