@@ -19,6 +19,9 @@ class SubnegotiationGuard {
 
     // Appends to `out` what libtelnet may see of `wire`.
     void Feed(std::string_view wire, std::string& out);
+    // Bytes of an unfinished subnegotiation held back: at most the body's limit, its 0xFF
+    // bytes doubled, and the framing around it.
+    std::size_t Held() const { return held_.size(); }
 
   private:
     enum class State { Data, Command, Option, SbOption, SbBody, SbCommand };
