@@ -66,23 +66,28 @@ TEST(ToolsSubnegotiationGuard, PassesWhatIsShortAndWholeAndDropsTheRest) {
     }
 }
 
-// A subnegotiation that never ends holds no more than one that is passed on, whatever comes.
-TEST(ToolsSubnegotiationGuard, HoldsNoMoreThanItsLimitOfAnEndlessOne) {
-    for (const std::string& body : {std::string("k"), std::string("\xFF\xFF")}) {
+// A subnegotiation is held only while it may still be passed on: once it is past the limit,
+// nothing of it is kept, however long it goes on.
+TEST(ToolsSubnegotiationGuard, HoldsNothingOfOnePastItsLimit) {
+    for (const std::string& unit : {std::string("k"), std::string("\xFF\xFF")}) {
+        SCOPED_TRACE(unit.size() == 1 ? "plain bytes" : "escaped 0xFF bytes");
         SubnegotiationGuard guard;
         std::string out;
         guard.Feed(Sb + "\x18", out);
+        for (std::size_t i = 0; i < Limit; ++i) guard.Feed(unit, out);
+        EXPECT_EQ(guard.Held(), 3 + Limit * unit.size()) << "at the limit, all of it may pass";
+        guard.Feed(unit, out);
+        EXPECT_EQ(guard.Held(), 0u) << "one past the limit";
         std::string piece;
-        while (piece.size() < 4096) piece += body;
+        while (piece.size() < 4096) piece += unit;
         for (int i = 0; i < 256; ++i) {
             guard.Feed(piece, out);
-            ASSERT_LE(guard.Held(), 2 * Limit + 3) << "after " << i + 1 << " pieces";
+            ASSERT_EQ(guard.Held(), 0u) << "after " << i + 1 << " pieces more";
         }
         EXPECT_EQ(out, "");
         // Its end lets what follows through, and nothing of it.
         guard.Feed(Se + "ok", out);
         EXPECT_EQ(out, "ok");
-        EXPECT_EQ(guard.Held(), 0u);
     }
 }
 
