@@ -21,9 +21,9 @@ namespace {
 
 constexpr int TraceRefused = 126;
 
-// ptrace's data argument, which the C library reads as a pointer.
-void* Data(long value) {
-    return reinterpret_cast<void*>(value);
+// ptrace(2) as the kernel takes it (the C library's wrapper wants its numbers as pointers).
+long Trace(long request, pid_t pid, unsigned long address, unsigned long data) {
+    return syscall(SYS_ptrace, request, pid, address, data);
 }
 
 // Kills the process once `limit` has passed, unless Done() came first. Through a descriptor
@@ -77,6 +77,7 @@ std::vector<std::string> TracedEnvironment() {
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (std::string& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
@@ -107,7 +108,7 @@ CloseTrace TraceCloses(const std::vector<std::string>& args, std::chrono::millis
     const pid_t pid = fork();
     if (pid == 0) {
         for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(devNull, fd);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(TraceRefused);
+        if (Trace(PTRACE_TRACEME, 0, 0, 0) != 0) _exit(TraceRefused);
         raise(SIGSTOP);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -120,8 +121,8 @@ CloseTrace TraceCloses(const std::vector<std::string>& args, std::chrono::millis
     Deadline deadline(pid, limit);
     int status = WaitFor(pid);
     if (status == -1 || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-               Data(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)) != 0) {
+        Trace(PTRACE_SETOPTIONS, pid, 0,
+              PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
         trace.why = "ptrace is not available here (a container's seccomp filter, or an emulator)";
         if (status != -1 && WIFSTOPPED(status)) kill(pid, SIGKILL);
         deadline.Done();
@@ -134,16 +135,16 @@ CloseTrace TraceCloses(const std::vector<std::string>& args, std::chrono::millis
     long firstArgument = 0;
     int deliver = 0;
     for (;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, Data(deliver)) != 0) break;
+        if (Trace(PTRACE_SYSCALL, pid, 0, static_cast<unsigned long>(deliver)) != 0) break;
         deliver = 0;
         status = WaitFor(pid);
         if (status == -1 || WIFEXITED(status) || WIFSIGNALED(status)) break;
         const int stopSignal = WSTOPSIG(status);
         if (stopSignal == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, Data(static_cast<long>(sizeof info)), &info) <=
-                0)
+            if (syscall(SYS_ptrace, PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
                 continue;
+            }
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 number = static_cast<long>(info.entry.nr);
                 firstArgument = static_cast<long>(info.entry.args[0]);
@@ -156,7 +157,7 @@ CloseTrace TraceCloses(const std::vector<std::string>& args, std::chrono::millis
         } else if (stopSignal == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXEC) {
             // The first is the program's own start; the second the program it becomes.
             if (++execs == 2) {
-                ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                Trace(PTRACE_DETACH, pid, 0, 0);
                 status = WaitFor(pid);
                 break;
             }
