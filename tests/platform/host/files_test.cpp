@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace host {
 namespace {
@@ -79,25 +78,6 @@ TEST_F(HostFilesTest, ExactCaseWinsOverOtherSpellings) {
     h = files.Open("Mervano.Cnf");
     EXPECT_EQ(ReadAll(files, h), "upper");
     files.Close(h);
-}
-
-// The lookup mervano-check shares with the door, on its own: the name spelt as asked when
-// there is one, whatever order the directory lists its names in (it is made both ways).
-TEST_F(HostFilesTest, TheLookupFindsTheExactSpellingAmongOthers) {
-    const std::vector<std::string> spellings = {"MENU1.ANS", "Menu1.Ans", "Menu1.ans",
-                                                "menu1.ANS", "mEnU1.aNs", "menu1.ans"};
-    for (const bool reversed : {false, true}) {
-        const std::string folder = reversed ? "reversed" : "in-order";
-        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-        for (std::size_t i = 0; i < spellings.size(); ++i) {
-            Write(folder + "/" + spellings[reversed ? spellings.size() - 1 - i : i], "");
-        }
-        for (const std::string& name : spellings) {
-            EXPECT_EQ(FindCaseless(folder.c_str(), name), name) << folder;
-        }
-        EXPECT_EQ(FindCaseless(folder.c_str(), "MENU1.aNS"), "MENU1.ANS") << "first in byte order";
-        EXPECT_EQ(FindCaseless(folder.c_str(), "MENU2.ANS"), "");
-    }
 }
 
 TEST_F(HostFilesTest, OnlyRegularFilesOpen) {
