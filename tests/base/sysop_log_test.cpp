@@ -46,6 +46,24 @@ TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
     EXPECT_EQ(base::EscapedCut("short", 10), "short");
 }
 
+// Cut at any length, what is left is whole UTF-8 sequences: no partial one reaches a log.
+TEST(ToolsEscapedText, ACutNeverSplitsASequence) {
+    const std::string text =
+        "M\xc3\xbcller \xe2\x94\x80\xe2\x94\x80 \xf0\x9f\x98\x80\xf0\x9f\x98\x80 Stra\xc3\x9f"
+        "e";
+    ASSERT_EQ(base::Escaped(text), text);
+    for (std::size_t limit = 3; limit < text.size(); ++limit) {
+        const std::string cut = base::EscapedCut(text, limit);
+        SCOPED_TRACE("cut at " + std::to_string(limit) + ": " + base::Escaped(cut));
+        EXPECT_LE(cut.size(), limit);
+        ASSERT_TRUE(cut.ends_with("..."));
+        const std::string kept = cut.substr(0, cut.size() - 3);
+        EXPECT_EQ(text.substr(0, kept.size()), kept);
+        EXPECT_EQ(base::Escaped(kept), kept) << "a sequence was split";
+        EXPECT_GE(kept.size() + 3, limit - 3) << "more was cut than the sequence at the cut";
+    }
+}
+
 TEST(ToolsSysopLog, OneEscapedLineInTheSystemLogAndOnStandardError) {
     TempDir dir;
     LogSocket log(dir.Path() / "log");

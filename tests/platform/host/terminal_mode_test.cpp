@@ -49,6 +49,12 @@ struct Terminal {
 TEST(HostTerminalMode, EveryTerminalEndsAsItWasFound) {
     Terminal one;
     Terminal other;
+    // The two are found set differently, so that each must get its own settings back.
+    termios different = other.Settings();
+    different.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    different.c_cc[VINTR] = 0x02;
+    ASSERT_EQ(tcsetattr(other.slave, TCSANOW, &different), 0);
+    ASSERT_FALSE(SameSettings(one.Settings(), other.Settings()));
     const termios oneFound = one.Settings();
     const termios otherFound = other.Settings();
     const struct {

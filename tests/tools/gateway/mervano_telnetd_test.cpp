@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -422,18 +425,50 @@ TEST_F(ToolsTelnetd, SighupReopensTheLogFile) {
     EXPECT_EQ(ReadFile(dir_.Path() / "gateway.log.1").find("call node="), std::string::npos);
 }
 
+// A field of /proc/PID/status as its words ("Uid:" gives real, effective, saved, file).
+std::vector<std::string> StatusWords(pid_t pid, const std::string& field) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream words(line.substr(field.size() + 1));
+        return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    }
+    return {};
+}
+
 TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "--user is tested only as root: only root may become another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user nobody to become";
+    const std::string uid = std::to_string(nobody->pw_uid);
+    const std::string gid = std::to_string(nobody->pw_gid);
+    // Its own groups, and none of root's.
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    ASSERT_GE(getgrouplist(nobody->pw_name, nobody->pw_gid, groups.data(), &count), 0);
+    std::set<std::string> nobodysGroups;
+    for (const gid_t group : std::span(groups).first(static_cast<std::size_t>(count))) {
+        nobodysGroups.insert(std::to_string(group));
+    }
     // The nodes are made by the user the gateway becomes.
     fs::create_directories(nodes_);
     fs::permissions(dir_.Path(), fs::perms::all);
     fs::permissions(nodes_, fs::perms::all);
     fs::permissions(showDrop_, fs::perms::all);
     StartServer(With(Plain, {"--user", "nobody"}));
-    EXPECT_NE(ReadFile("/proc/" + std::to_string(server_->Pid()) + "/status").find("Uid:\t65534"),
-              std::string::npos);
     auto caller = CallIn();
     EXPECT_NE(caller->data.find("Guest\r\n1\r\n"), std::string::npos) << caller->data;
+    const std::string door = Children(server_->Pid());
+    ASSERT_NE(door, "");
+    for (const pid_t pid : {server_->Pid(), static_cast<pid_t>(std::stoi(door))}) {
+        SCOPED_TRACE(pid == server_->Pid() ? "the gateway" : "the door");
+        EXPECT_EQ(StatusWords(pid, "Uid"), std::vector<std::string>(4, uid));
+        EXPECT_EQ(StatusWords(pid, "Gid"), std::vector<std::string>(4, gid));
+        const std::vector<std::string> held = StatusWords(pid, "Groups");
+        EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), nobodysGroups)
+            << "supplementary groups";
+    }
 }
 
 // Callers as an attacker would be. For each: what it does, what must follow; and in every

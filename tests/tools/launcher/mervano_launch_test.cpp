@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/close_trace.h"
 #include "support/terminal_view.h"
 #include "support/tool_runs.h"
 #include "tools/common/nodes/directory.h"
@@ -535,6 +536,86 @@ TEST_F(ToolsLauncher, ACallerGoneBehindKeysTheDoorHasNotTakenCostsNoProcessorTim
     const long used = ProcessorTicks(launcher.Pid()) - before;
     EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "clock ticks in one second of waiting";
     EXPECT_EQ(launcher.Wait(10s), 0);
+}
+
+// A socket the board hands down, on DOOR32.SYS, inherited by the launcher alone; the test
+// keeps the caller's end.
+struct HandedSocket {
+    HandedSocket() {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        fcntl(ends[1], F_SETFD, 0);
+    }
+    ~HandedSocket() {
+        for (const int end : ends)
+            if (end >= 0) close(end);
+    }
+    HandedSocket(const HandedSocket&) = delete;
+    HandedSocket& operator=(const HandedSocket&) = delete;
+    // The board's end goes with the launcher.
+    void Handed() {
+        close(ends[1]);
+        ends[1] = -1;
+    }
+    int Caller() const { return ends[0]; }
+    std::string Door32Handle() const { return std::to_string(ends[1]); }
+    int ends[2] = {-1, -1};
+};
+
+// A caller who hangs up is heard by the door at once, as a board's door hears a dropped
+// carrier: by SIGHUP, which it ends on through its own handler.
+TEST_F(ToolsLauncher, ACallerWhoHangsUpIsSignalledToTheDoor) {
+    HandedSocket line;
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("2", line.Door32Handle()));
+    const fs::path door = dir_.Path() / "waiting-door";
+    WriteScript(door, "trap 'exit 3' HUP\necho ready\nwhile :; do sleep 0.1; done\n");
+    Child launcher({Launcher, "--door-binary", door.string(), (board_ / "DOOR32.SYS").string(),
+                    door_.string()});
+    line.Handed();
+    std::string heard;
+    char buffer[256];
+    pollfd caller{line.Caller(), POLLIN, 0};
+    while (heard.find("ready") == std::string::npos && poll(&caller, 1, 5000) > 0) {
+        const ssize_t n = read(line.Caller(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        heard.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_NE(heard.find("ready"), std::string::npos) << heard;
+    close(line.ends[0]);
+    line.ends[0] = -1;
+    // Not 128 + SIGKILL: the launcher ends a door that has not run out long after.
+    EXPECT_EQ(launcher.Wait(30s), 3) << "the door was not told of the hang-up";
+}
+
+// A caller's line that is one socket both ways is closed once, whether it is put on the door's
+// standard input/output or served through the telnet layer.
+TEST_F(ToolsLauncher, ALineThatIsOneSocketBothWaysIsClosedOnce) {
+    const fs::path door = dir_.Path() / "short-door";
+    WriteScript(door, "echo done\n");
+    const struct Case {
+        const char* what;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"on standard input/output", {"--raw"}},
+        {"through the telnet layer", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandedSocket line;
+        fs::create_directories(board_);
+        WriteFile(board_ / "DOOR32.SYS", Door32("2", line.Door32Handle()));
+        std::vector<std::string> args = {Launcher, "--door-binary", door.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {(board_ / "DOOR32.SYS").string(), door_.string()});
+        const CloseTrace trace = TraceCloses(args);
+        if (!trace.traced) GTEST_SKIP() << trace.why;
+        line.Handed();
+        EXPECT_EQ(trace.exitCode, 0);
+        EXPECT_EQ(trace.notOpen, std::vector<long>{}) << "descriptors closed that were not open";
+        char buffer[64];
+        const ssize_t n = read(line.Caller(), buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "done\n");
+    }
 }
 
 // ENiGMA writes comm handle -1 for a caller on standard input/output and Mystic on Unix 1,

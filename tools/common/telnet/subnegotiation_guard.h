@@ -19,6 +19,9 @@ class SubnegotiationGuard {
 
     // Appends to `out` what libtelnet may see of `wire`.
     void Feed(std::string_view wire, std::string& out);
+    // Bytes of an unfinished subnegotiation held back: its framing and a body within the
+    // limit (0xFF bytes doubled, as they came); none of one past the limit.
+    std::size_t Held() const { return held_.size(); }
 
   private:
     enum class State { Data, Command, Option, SbOption, SbBody, SbCommand };

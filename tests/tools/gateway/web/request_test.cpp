@@ -27,6 +27,11 @@ TEST(ToolsWebRequest, AWebSocketIsOpenedOnlyFromThePageItself) {
         {"http://bbs.example.org", " bbs.example.org ", true},
         {"", "bbs.example.org", true},  // no browser
         {"http://bbs.example.org:8081", "bbs.example.org:8080", false},
+        // A page on another port of the same host, with or without a port of its own.
+        {"http://bbs.example.org", "bbs.example.org:8080", false},
+        {"http://bbs.example.org:8080", "bbs.example.org", false},
+        {"http://bbs.example.org:80801", "bbs.example.org:8080", false},
+        {"http://bbs.example", "bbs.example.org", false},
         {"http://bbs.example.org.evil.example", "bbs.example.org", false},
         {"http://evil.example", "bbs.example.org", false},
         {"http://bbs.example.org/page", "bbs.example.org", false},
@@ -69,6 +74,9 @@ TEST(ToolsWebRequest, TheCallersAddressIsTheLastAProxyForwarded) {
         {"203.0.113.9", "203.0.113.9"},
         {"198.51.100.1, 203.0.113.9", "203.0.113.9"},
         {"198.51.100.1,203.0.113.9 ", "203.0.113.9"},
+        // Three hops: the first entries are the caller's word, not the proxy's.
+        {"192.0.2.1, 198.51.100.1, 203.0.113.9", "203.0.113.9"},
+        {"203.0.113.9, 198.51.100.1, unknown", ""},
         {"2001:DB8::0:1", "2001:db8::1"},
         {"::ffff:192.0.2.7", "192.0.2.7"},
         {"203.0.113.9, unknown", ""},
