@@ -1,9 +1,15 @@
 // A terminal emulator (libvterm) that reads what a program wrote to a terminal, so that
-// tests can state what the sysop's terminal shows: text, colours and the cursor.
+// tests can state what the sysop's or a caller's terminal shows: text, colours and the
+// cursor. It answers what a terminal answers (a cursor position report), and can be one of
+// three kinds as far as bytes above 127 go: decoding UTF-8; single bytes in an 8-bit locale
+// (the C1 range taken as controls, as xterm there does); or one cell a byte in code page 437
+// (a BBS terminal, or PuTTY translating code page 437).
 #pragma once
 
 #include <vterm.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/cp437.h"
@@ -12,18 +18,53 @@ namespace e2e {
 
 class TerminalView {
   public:
-    TerminalView(int rows, int columns) : rows_(rows), columns_(columns) {
+    enum class Decoding { Utf8, EightBit, Cp437Cells };
+    // The terminal's own default colours, the ones "default" stands for.
+    enum class Defaults { LightOnDark, BlackOnWhite };
+
+    TerminalView(int rows, int columns, Decoding decoding = Decoding::Utf8,
+                 Defaults defaults = Defaults::LightOnDark)
+        : rows_(rows), columns_(columns), decoding_(decoding) {
         vt_ = vterm_new(rows, columns);
-        vterm_set_utf8(vt_, 1);
+        vterm_set_utf8(vt_, decoding == Decoding::EightBit ? 0 : 1);
+        vterm_output_set_callback(vt_, &TerminalView::Answer, this);
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_enable_altscreen(screen_, 1);
+        if (defaults == Defaults::BlackOnWhite) {
+            VTermColor black;
+            VTermColor white;
+            vterm_color_rgb(&black, 0, 0, 0);
+            vterm_color_rgb(&white, 255, 255, 255);
+            vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+        }
         vterm_screen_reset(screen_, 1);
     }
     ~TerminalView() { vterm_free(vt_); }
     TerminalView(const TerminalView&) = delete;
     TerminalView& operator=(const TerminalView&) = delete;
 
-    void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void Feed(const std::string& bytes) {
+        std::string shown;
+        const std::string* in = &bytes;
+        if (decoding_ == Decoding::Cp437Cells) {
+            for (const char c : bytes) {
+                const auto byte = static_cast<std::uint8_t>(c);
+                if (byte < 0x80) {
+                    shown.push_back(c);
+                } else {
+                    base::AppendCp437AsUtf8(shown, byte);
+                }
+            }
+            in = &shown;
+        }
+        vterm_input_write(vt_, in->data(), in->size());
+    }
+    // What the terminal has answered (cursor position reports) since the last call.
+    std::string TakeAnswers() {
+        std::string taken;
+        taken.swap(answers_);
+        return taken;
+    }
 
     // The row (from 0) as UTF-8, trailing blanks kept, one character a cell.
     std::string Row(int row) const {
@@ -53,6 +94,10 @@ class TerminalView {
     static void AppendUtf8(std::string& out, char32_t c) { base::AppendUtf8(out, c); }
 
   private:
+    static void Answer(const char* bytes, std::size_t length, void* self) {
+        static_cast<TerminalView*>(self)->answers_.append(bytes, length);
+    }
+
     VTermScreenCell Cell(int row, int column) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
@@ -65,6 +110,8 @@ class TerminalView {
 
     int rows_;
     int columns_;
+    Decoding decoding_;
+    std::string answers_;
     VTerm* vt_;
     VTermScreen* screen_;
 };

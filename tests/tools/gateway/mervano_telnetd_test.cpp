@@ -213,8 +213,8 @@ TEST_F(ToolsTelnetd, AnIpv6AddressIsListenedOn) {
 TEST_F(ToolsTelnetd, TerminalTypeDecidesBetweenUtf8AndCp437) {
     const fs::path examples = MERVANO_EXAMPLES_DIR;
     ASSERT_TRUE(fs::exists(examples / "MERVANO.CNF"));
-    StartServer({"--ansi", "yes", "--nodes", "2", "--per-address", "2"}, MERVANO_DOOR_PATH,
-                examples);
+    StartServer({"--ansi", "yes", "--charset", "auto", "--nodes", "2", "--per-address", "2"},
+                MERVANO_DOOR_PATH, examples);
     TelnetClient xterm("xterm-256color", 80, 25);
     TelnetClient bbs("ansi-bbs");
     ASSERT_TRUE(xterm.Connect(port_));
@@ -251,8 +251,8 @@ TEST_F(ToolsTelnetd, TerminalTypeDecidesBetweenUtf8AndCp437) {
     EXPECT_NE(screen.find("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"), std::string::npos) << screen;
     EXPECT_EQ(screen, cp437Screen.AllRows());
 
-    EXPECT_TRUE(Logged("term=xterm-256color size=80x25 charset=utf8 ansi=yes"));
-    EXPECT_TRUE(Logged("term=ansi-bbs charset=cp437 ansi=yes"));
+    EXPECT_TRUE(Logged("term=xterm-256color size=80x25 charset=utf8 by=type ansi=yes"));
+    EXPECT_TRUE(Logged("term=ansi-bbs charset=cp437 by=type ansi=yes"));
 }
 
 TEST_F(ToolsTelnetd, NetcatsBareLineFeedIsEnter) {

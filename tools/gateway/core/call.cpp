@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "tools/common/dropfile/call_info.h"
@@ -22,8 +24,10 @@ using Clock = std::chrono::steady_clock;
 // The door's line is read and written a chunk at a time, and keys for it queue up to this.
 constexpr std::size_t Chunk = 4096;
 constexpr std::size_t DoorQueueLimit = 8 * 1024;
-// A chunk of the door's screen can grow threefold on the wire (UTF-8, doubled 0xFF).
-constexpr std::size_t Growth = 3;
+// A chunk of the door's screen can grow fourfold on the wire: threefold as UTF-8 (doubled
+// 0xFF), and an SGR reset of three bytes gains the PC's colours.
+constexpr std::size_t Growth = 4;
+static_assert(3 + PcColours::MostGrowth <= 3 * Growth);
 constexpr long GuestBaud = 38400;
 // The stall limit is checked a few times over its span, and at least every five seconds.
 constexpr auto StallChecksMost = 5s;
@@ -83,7 +87,14 @@ Call::~Call() {
 void Call::Start() {
     link_->SetListener(this);
     log_.Event("call " + Describe());
-    if (settings_.ansi == AnsiChoice::Detect) link_->Send(CursorReportScanner::Request);
+    // The cursor position is asked for to learn whether the terminal takes ANSI, and, after
+    // the probe's glyph at the first column, how it shows the glyph's bytes. A caller who
+    // was said to have no ANSI is sent no escape sequence.
+    probeGlyph_ = settings_.charset == CharsetChoice::Detect && settings_.ansi != AnsiChoice::No &&
+                  !link_->Terminal().utf8;
+    asked_ = probeGlyph_ || settings_.ansi == AnsiChoice::Detect;
+    if (probeGlyph_) link_->Send(std::string("\r").append(ProbeGlyph));
+    if (asked_) link_->Send(CursorReportScanner::Request);
     WatchForStall();
     probeTimer_.After(ProbeWindow, [this] { EndProbe(); });
     loginTimer_.After(settings_.loginLimit, [this] {
@@ -99,8 +110,25 @@ void Call::MaybeEndProbe() {
     if (stage_ != Stage::Probing) return;
     const CallerTerminal terminal = link_->Terminal();
     const bool ansiKnown = settings_.ansi != AnsiChoice::Detect || cursorReport_.Found();
-    const bool charsetKnown =
-        settings_.charset != CharsetChoice::Auto || terminal.settled || terminal.utf8;
+    bool charsetKnown = terminal.utf8;
+    switch (settings_.charset) {
+        case CharsetChoice::Cp437:
+        case CharsetChoice::Utf8:
+            charsetKnown = true;
+            break;
+        case CharsetChoice::Detect:
+            if (probeGlyph_) {
+                // The answer decides, or, where it says nothing, the type.
+                charsetKnown =
+                    charsetKnown || (cursorReport_.Found() &&
+                                     (CharsetFromProbe(GlyphColumns()) || terminal.settled));
+                break;
+            }
+            [[fallthrough]];
+        case CharsetChoice::Auto:
+            charsetKnown = charsetKnown || terminal.settled;
+            break;
+    }
     if (ansiKnown && charsetKnown) EndProbe();
 }
 
@@ -110,8 +138,16 @@ void Call::EndProbe() {
     ansi_ = settings_.ansi == AnsiChoice::Yes ||
             (settings_.ansi == AnsiChoice::Detect && cursorReport_.Found());
     terminal_ = link_->Terminal();
-    charset_ = ChooseCharset(settings_.charset, terminal_);
+    std::optional<int> moved;
+    if (probeGlyph_ && cursorReport_.Found()) moved = GlyphColumns();
+    charset_ = ChooseCharset(probeGlyph_                                  ? CharsetChoice::Detect
+                             : settings_.charset == CharsetChoice::Detect ? CharsetChoice::Auto
+                                                                          : settings_.charset,
+                             terminal_, moved);
     probed_ = true;
+    if (asked_) link_->Send(ProbeErase);
+    pcColours_ = ansi_ && charset_.charset == Charset::Utf8;
+    if (pcColours_) link_->Send(PcColours::Start);
     if (settings_.askName) {
         stage_ = Stage::AskingName;
         SendText(NamePrompt::Question);
@@ -222,8 +258,13 @@ void Call::StartDoor() {
     PumpToDoor();
 }
 
+// The probe's glyph was written at the first column: how many columns it took.
+int Call::GlyphColumns() const {
+    return cursorReport_.Column() - 1;
+}
+
 void Call::DecodeInto(std::string_view typed, std::string& cp437) {
-    if (charset_ == Charset::Utf8) {
+    if (charset_.charset == Charset::Utf8) {
         decoder_.Feed(typed, cp437);
     } else {
         cp437.append(typed);
@@ -232,7 +273,7 @@ void Call::DecodeInto(std::string_view typed, std::string& cp437) {
 
 void Call::SendText(std::string_view cp437) {
     if (cp437.empty()) return;
-    if (charset_ == Charset::Utf8) {
+    if (charset_.charset == Charset::Utf8) {
         std::string utf8;
         base::AppendCp437TextAsUtf8(utf8, cp437);
         link_->Send(utf8);
@@ -240,6 +281,16 @@ void Call::SendText(std::string_view cp437) {
         link_->Send(cp437);
     }
     WatchForStall();
+}
+
+void Call::SendScreen(std::string_view cp437) {
+    if (!pcColours_) {
+        SendText(cp437);
+        return;
+    }
+    std::string kept;
+    colours_.Feed(cp437, kept);
+    SendText(kept);
 }
 
 // Keys move on until the link has none left or the door's line takes no more: then the
@@ -290,7 +341,7 @@ void Call::ReadDoor() {
         if (!door_->Running()) DoorFinished();
         return;
     }
-    if (!link_->Finished()) SendText({buffer, static_cast<std::size_t>(n)});
+    if (!link_->Finished()) SendScreen({buffer, static_cast<std::size_t>(n)});
 }
 
 void Call::OnDoorLine(short revents) {
@@ -433,7 +484,8 @@ std::string Call::Describe() const {
     if (terminal_.columns > 0) {
         text += " size=" + std::to_string(terminal_.columns) + "x" + std::to_string(terminal_.rows);
     }
-    text += std::string(" charset=") + CharsetName(charset_) + " ansi=" + (ansi_ ? "yes" : "no");
+    text += std::string(" charset=") + CharsetName(charset_.charset) +
+            " by=" + CharsetSourceName(charset_.by) + " ansi=" + (ansi_ ? "yes" : "no");
     return text;
 }
 

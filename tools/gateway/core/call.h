@@ -20,6 +20,7 @@
 #include "tools/gateway/core/cursor_report.h"
 #include "tools/gateway/core/log.h"
 #include "tools/gateway/core/name_prompt.h"
+#include "tools/gateway/core/pc_colours.h"
 
 namespace tools {
 
@@ -30,7 +31,7 @@ struct CallSettings {
     std::filesystem::path doorBinary;
     bool askName = false;
     AnsiChoice ansi = AnsiChoice::Detect;
-    CharsetChoice charset = CharsetChoice::Auto;
+    CharsetChoice charset = CharsetChoice::Detect;
     long minutes = 60;
     // From connect to the door's start (the name asked): a caller slower than this is let go.
     std::chrono::seconds loginLimit{120};
@@ -56,6 +57,11 @@ class Call final : private CallerLink::Listener {
         "\r\nThe system is going down - goodbye.\r\n";
     // How long a terminal has to answer the cursor position request and name itself.
     static constexpr std::chrono::milliseconds ProbeWindow{2000};
+    // After the probe: the start of the line blanked, over the probe's glyph and whatever a
+    // terminal without ANSI showed of the question or echoed of its own answer (a cooked tty
+    // behind netcat shows "^[[24;80R"). Blanks, not an erase sequence: such a terminal would
+    // show that too.
+    inline static constexpr std::string_view ProbeErase = "\r                    \r";
 
     Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
          std::unique_ptr<CallerLink> link, NodeDirectory node, int nodeNumber);
@@ -86,6 +92,7 @@ class Call final : private CallerLink::Listener {
 
     void MaybeEndProbe();
     void EndProbe();
+    int GlyphColumns() const;
     void TakeName();
     void StartDoor();
     void PumpToDoor();
@@ -101,6 +108,7 @@ class Call final : private CallerLink::Listener {
     void ScheduleStallCheck();
     void End(CallEnd end);
     void SendText(std::string_view cp437);
+    void SendScreen(std::string_view cp437);
     void DecodeInto(std::string_view typed, std::string& cp437);
     std::string Describe() const;
 
@@ -113,10 +121,15 @@ class Call final : private CallerLink::Listener {
     std::chrono::steady_clock::time_point started_;
 
     Stage stage_ = Stage::Probing;
-    bool probed_ = false;  // terminal_, charset_ and ansi_ are known
+    bool probed_ = false;      // terminal_, charset_ and ansi_ are known
+    bool asked_ = false;       // the cursor position was asked for
+    bool probeGlyph_ = false;  // ... after the probe's glyph, for the charset
     CallEnd end_ = CallEnd::None;
     bool ansi_ = false;
-    Charset charset_ = Charset::Cp437;
+    CharsetFinding charset_;
+    // For a VT-style terminal (served as UTF-8, with ANSI) the PC's colours are kept.
+    bool pcColours_ = false;
+    PcColours colours_;
     CallerTerminal terminal_;
     std::string name_;
     CursorReportScanner cursorReport_;

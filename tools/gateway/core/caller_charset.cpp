@@ -31,23 +31,51 @@ bool TypeSpeaksUtf8(std::string_view terminalType) {
     return false;
 }
 
-Charset ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal) {
+std::optional<Charset> CharsetFromProbe(int columnsMoved) {
+    if (columnsMoved == 1) return Charset::Utf8;
+    if (columnsMoved == 2 || columnsMoved == 3) return Charset::Cp437;
+    return std::nullopt;
+}
+
+CharsetFinding ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal,
+                             std::optional<int> columnsMoved) {
     // --charset is about terminals on a byte stream; a transport that carries UTF-8 itself
     // would show code page 437 bytes as faults.
-    if (terminal.utf8) return Charset::Utf8;
+    if (terminal.utf8) return {Charset::Utf8, CharsetSource::Transport};
     switch (choice) {
         case CharsetChoice::Cp437:
-            return Charset::Cp437;
+            return {Charset::Cp437, CharsetSource::Option};
         case CharsetChoice::Utf8:
-            return Charset::Utf8;
+            return {Charset::Utf8, CharsetSource::Option};
+        case CharsetChoice::Detect:
+            if (columnsMoved) {
+                if (const auto shown = CharsetFromProbe(*columnsMoved)) {
+                    return {*shown, CharsetSource::Probe};
+                }
+            }
+            break;
         case CharsetChoice::Auto:
             break;
     }
-    return TypeSpeaksUtf8(terminal.type) ? Charset::Utf8 : Charset::Cp437;
+    return {TypeSpeaksUtf8(terminal.type) ? Charset::Utf8 : Charset::Cp437, CharsetSource::Type};
 }
 
 const char* CharsetName(Charset charset) {
     return charset == Charset::Utf8 ? "utf8" : "cp437";
+}
+
+const char* CharsetSourceName(CharsetSource source) {
+    switch (source) {
+        case CharsetSource::Transport:
+            return "transport";
+        case CharsetSource::Option:
+            return "option";
+        case CharsetSource::Probe:
+            return "probe";
+        case CharsetSource::Type:
+            break;
+    }
+    return "type";
 }
 
 }  // namespace tools

@@ -17,8 +17,10 @@ namespace tools {
 
 namespace {
 
-// Callers are accepted as they come; the queue only covers a burst.
-constexpr int Backlog = 128;
+// Callers are accepted as they come; the queue covers a burst. The system's most (the kernel
+// keeps it to net.core.somaxconn): a connection the queue has no room for waits a second for
+// its SYN to be sent again.
+constexpr int Backlog = SOMAXCONN;
 
 bool ParsePort(std::string_view text, std::uint16_t& port) {
     unsigned value = 0;

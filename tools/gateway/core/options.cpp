@@ -86,10 +86,12 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                 "ansi",
                 {{"yes", AnsiChoice::Yes}, {"no", AnsiChoice::No}, {"detect", AnsiChoice::Detect}},
                 options.call.ansi))
-        .Value("charset", "auto|cp437|utf8",
-               "the callers' character set (default auto: from the terminal type)",
+        .Value("charset", "detect|auto|cp437|utf8",
+               "the callers' character set (default detect: by how the terminal shows a "
+               "character; auto: from the terminal type)",
                OneOf<CharsetChoice>("charset",
-                                    {{"auto", CharsetChoice::Auto},
+                                    {{"detect", CharsetChoice::Detect},
+                                     {"auto", CharsetChoice::Auto},
                                      {"cp437", CharsetChoice::Cp437},
                                      {"utf8", CharsetChoice::Utf8}},
                                     options.call.charset))

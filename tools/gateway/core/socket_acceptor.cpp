@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ void PrepareCallerSocket(int fd) {
                                 "cannot make a caller's connection non-blocking");
     }
     SetCallerBuffers(fd);
+    // A screen's last segment goes at once, not when the caller's delayed acknowledgement of
+    // the one before it comes (Nagle's algorithm would hold it some 40 ms). A socket that is
+    // not TCP (inetd's may be a Unix socket) has no such option and no need of it; on TCP
+    // this cannot fail.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void SetCallerBuffers(int fd) {

@@ -1,10 +1,15 @@
 // The gateway's small parts on their own: which terminals get UTF-8, finding the cursor
-// position report, and the name prompt's editing.
+// position report, the PC's colours kept, and the name prompt's editing.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
 
 #include "tools/gateway/core/caller_charset.h"
 #include "tools/gateway/core/cursor_report.h"
 #include "tools/gateway/core/name_prompt.h"
+#include "tools/gateway/core/pc_colours.h"
 
 namespace tools {
 namespace {
@@ -30,15 +35,61 @@ TEST(ToolsGatewayCharset, TerminalTypesChooseTheCharset) {
     for (const auto& [type, utf8] : types) {
         CallerTerminal terminal;
         terminal.type = type;
-        EXPECT_EQ(ChooseCharset(CharsetChoice::Auto, terminal) == Charset::Utf8, utf8) << type;
-        EXPECT_EQ(ChooseCharset(CharsetChoice::Cp437, terminal), Charset::Cp437) << type;
-        EXPECT_EQ(ChooseCharset(CharsetChoice::Utf8, terminal), Charset::Utf8) << type;
+        EXPECT_EQ(TypeSpeaksUtf8(type), utf8) << type;
+        const CharsetFinding found = ChooseCharset(CharsetChoice::Auto, terminal);
+        EXPECT_EQ(found.charset == Charset::Utf8, utf8) << type;
+        EXPECT_EQ(found.by, CharsetSource::Type) << type;
     }
+}
+
+// What each choice makes of what the terminal said: its type, and how far the probe's glyph
+// moved its cursor (nothing: it did not answer).
+TEST(ToolsGatewayCharset, TheProbeDecidesWhereItSaysSomething) {
+    using C = Charset;
+    using S = CharsetSource;
+    struct Case {
+        CharsetChoice choice;
+        const char* type;
+        std::optional<int> moved;
+        Charset charset;
+        CharsetSource by;
+    };
+    const Case cases[] = {
+        // A terminal that decodes UTF-8, whatever it calls itself (PuTTY as "ansi").
+        {CharsetChoice::Detect, "ansi", 1, C::Utf8, S::Probe},
+        {CharsetChoice::Detect, "xterm", 1, C::Utf8, S::Probe},
+        // One cell a byte (PuTTY translating code page 437, a BBS terminal).
+        {CharsetChoice::Detect, "xterm", 3, C::Cp437, S::Probe},
+        // Single bytes, the C1 byte taken as a control (xterm in an 8-bit locale).
+        {CharsetChoice::Detect, "xterm", 2, C::Cp437, S::Probe},
+        // No answer, or one that fits neither way: the type.
+        {CharsetChoice::Detect, "xterm", std::nullopt, C::Utf8, S::Type},
+        {CharsetChoice::Detect, "ansi", std::nullopt, C::Cp437, S::Type},
+        {CharsetChoice::Detect, "xterm", 0, C::Utf8, S::Type},
+        {CharsetChoice::Detect, "ansi", 4, C::Cp437, S::Type},
+        {CharsetChoice::Detect, "xterm", -1, C::Utf8, S::Type},
+        // auto and the sysop's own choices do not listen to the probe.
+        {CharsetChoice::Auto, "ansi", 1, C::Cp437, S::Type},
+        {CharsetChoice::Cp437, "xterm", 1, C::Cp437, S::Option},
+        {CharsetChoice::Utf8, "ansi", 3, C::Utf8, S::Option},
+    };
+    for (const Case& c : cases) {
+        CallerTerminal terminal;
+        terminal.type = c.type;
+        const CharsetFinding found = ChooseCharset(c.choice, terminal, c.moved);
+        const std::string what = std::string(c.type) + " moved " +
+                                 (c.moved ? std::to_string(*c.moved) : std::string("-"));
+        EXPECT_EQ(found.charset, c.charset) << what;
+        EXPECT_EQ(found.by, c.by) << what;
+    }
+    // A transport that carries UTF-8 itself is UTF-8 whatever the choice.
     CallerTerminal browser;
     browser.utf8 = true;
     for (const CharsetChoice choice :
-         {CharsetChoice::Auto, CharsetChoice::Cp437, CharsetChoice::Utf8}) {
-        EXPECT_EQ(ChooseCharset(choice, browser), Charset::Utf8);
+         {CharsetChoice::Detect, CharsetChoice::Auto, CharsetChoice::Cp437, CharsetChoice::Utf8}) {
+        const CharsetFinding found = ChooseCharset(choice, browser, 3);
+        EXPECT_EQ(found.charset, Charset::Utf8);
+        EXPECT_EQ(found.by, CharsetSource::Transport);
     }
 }
 
@@ -61,6 +112,66 @@ TEST(ToolsGatewayCursorReport, FindsTheReportAmongOtherBytes) {
         CursorReportScanner split;
         for (const char c : bytes) split.Feed(std::string(1, c));
         EXPECT_EQ(split.Found(), found) << bytes << ", a byte at a time";
+    }
+}
+
+TEST(ToolsGatewayCursorReport, KeepsTheFirstReportsPosition) {
+    const std::tuple<std::string, int, int> cases[] = {
+        {"\x1b[24;80R", 24, 80},
+        {"x\x1b[3;\x1b[12;2Ry", 12, 2},
+        {"\x1b[1;4R\x1b[9;9R", 1, 4},
+        {"\x1b[007;0002R", 7, 2},
+        // Too many digits to be a position.
+        {"\x1b[" + std::string(20, '9') + ";1R", 0, 0},
+    };
+    for (const auto& [bytes, row, column] : cases) {
+        CursorReportScanner scanner;
+        for (const char c : bytes) scanner.Feed(std::string(1, c));
+        EXPECT_EQ(scanner.Row(), row) << bytes;
+        EXPECT_EQ(scanner.Column(), column) << bytes;
+    }
+}
+
+// Every form of SGR reset gains the PC's colours right after its last reset, so that what
+// follows it in the same sequence still holds; nothing else changes, however it is cut.
+TEST(ToolsGatewayPcColours, ResetsGainThePcsColoursAndNothingElseChanges) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b[0m", "\x1b[0;37;40m"},
+        {"\x1b[m", "\x1b[0;37;40m"},
+        {"\x1b[00m", "\x1b[00;37;40m"},
+        {"\x1b[0;1;34;40m", "\x1b[0;37;40;1;34;40m"},
+        {"\x1b[1;0m", "\x1b[1;0;37;40m"},
+        {"\x1b[1;;34m", "\x1b[1;0;37;40;34m"},
+        {"\x1b[;1m", "\x1b[0;37;40;1m"},
+        {"\x1b[0;1;0;33m", "\x1b[0;1;0;37;40;33m"},
+        // Values that are no resets: colour arguments and sub-parameters.
+        {"\x1b[1;34m", "\x1b[1;34m"},
+        {"\x1b[38;5;0m", "\x1b[38;5;0m"},
+        {"\x1b[48;2;0;0;0;1m", "\x1b[48;2;0;0;0;1m"},
+        {"\x1b[38;5;0;0m", "\x1b[38;5;0;0;37;40m"},
+        {"\x1b[38:5:0m", "\x1b[38:5:0m"},
+        // Other sequences, and text around them.
+        {"\x1b[0K\x1b[2J\x1b[0;0H\x1b[?25l", "\x1b[0K\x1b[2J\x1b[0;0H\x1b[?25l"},
+        {"a\x1b[0mb\x1b(Bc\x1b\x1b[md", "a\x1b[0;37;40mb\x1b(Bc\x1b\x1b[0;37;40md"},
+        {"\xCD\xDB\r\n", "\xCD\xDB\r\n"},
+        // A control byte cuts a sequence short: both pass as they came.
+        {"\x1b[0\r\x1b[m", "\x1b[0\r\x1b[0;37;40m"},
+        // Longer than any the door sends: passed on untouched, to its end.
+        {"\x1b[" + std::string(100, '0') + "mx", "\x1b[" + std::string(100, '0') + "mx"},
+    };
+    for (const auto& [door, wire] : cases) {
+        PcColours whole;
+        std::string out;
+        whole.Feed(door, out);
+        EXPECT_EQ(out, wire) << ::testing::PrintToString(door);
+        // Cut at every point: the same bytes.
+        for (std::size_t cut = 1; cut < door.size(); ++cut) {
+            PcColours split;
+            std::string pieces;
+            split.Feed(door.substr(0, cut), pieces);
+            split.Feed(door.substr(cut), pieces);
+            EXPECT_EQ(pieces, wire) << ::testing::PrintToString(door) << " cut at " << cut;
+        }
     }
 }
 

@@ -1,0 +1,274 @@
+// Callers' terminals as they are, through the built gateway and the door itself: terminals
+// that decode UTF-8 and terminals that show single bytes, each answering the cursor position
+// report as it would and naming itself truly or not; a terminal whose own default colours
+// are black on white; netcat on a terminal whose tty echoes what the terminal answers. What
+// counts is what each shows.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <regex>
+#include <sstream>
+#include <string_view>
+
+#include "base/cp437.h"
+#include "support/telnet_client.h"
+#include "support/terminal_view.h"
+#include "support/tool_runs.h"
+
+namespace toolstest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Decoding = e2e::TerminalView::Decoding;
+using Defaults = e2e::TerminalView::Defaults;
+
+constexpr const char* IntroPrompt = "Press ENTER To Continue -> ";
+constexpr const char* MenuPrompt = "Press ENTER to continue -> ";
+constexpr const char* Title = "Mervano Registry Version 2.0";
+
+// A caller: a telnet client whose screen is a terminal of the given kind, which answers what
+// the terminal answers; or, with `echoAnswers`, netcat on a cooked tty: no telnet, and what
+// the terminal answers is echoed back onto its screen by the tty ("^[[1;2R") instead of sent.
+class Caller {
+  public:
+    Caller(std::string type, Decoding decoding, Defaults defaults = Defaults::LightOnDark,
+           bool echoAnswers = false)
+        : client_(std::move(type), 80, 25),
+          view_(25, 80, decoding, defaults),
+          echoAnswers_(echoAnswers) {
+        client_.answers = !echoAnswers;
+    }
+
+    bool Connect(std::uint16_t port) { return client_.Connect(port); }
+    // How the gateway's log names this caller: "peer=127.0.0.1:40022 via=telnet".
+    std::string Peer() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        getsockname(client_.Socket(), reinterpret_cast<sockaddr*>(&address), &length);
+        return "peer=127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + " via=telnet";
+    }
+    void Type(const std::string& keys) {
+        if (echoAnswers_) {
+            client_.SendRaw(keys);
+        } else {
+            client_.Type(keys);
+        }
+    }
+    // Reads, shows and answers until the screen holds `text` (or `limit` passes).
+    bool WaitShown(const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!Shows(text) && !client_.closed && Clock::now() < deadline) {
+            client_.ReadFor(20ms);
+            view_.Feed(client_.data.substr(fed_));
+            fed_ = client_.data.size();
+            const std::string answers = view_.TakeAnswers();
+            if (answers.empty()) continue;
+            if (!echoAnswers_) {
+                client_.Type(answers);
+                continue;
+            }
+            std::string echo;
+            for (const char c : answers)
+                echo += c == '\x1b' ? std::string("^[") : std::string(1, c);
+            view_.Feed(echo);
+        }
+        return Shows(text);
+    }
+    bool Shows(const std::string& text) const {
+        return view_.AllRows().find(text) != std::string::npos;
+    }
+    const e2e::TerminalView& View() const { return view_; }
+    std::string Screen() const { return view_.AllRows(); }
+
+  private:
+    TelnetClient client_;
+    e2e::TerminalView view_;
+    bool echoAnswers_;
+    std::size_t fed_ = 0;
+};
+
+// A line of a screen file as code page 437 bytes on the screen: the colour sequences out.
+std::string Drawn(const std::string& line) {
+    return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+// ... and as a code page 437 terminal shows it, each byte its glyph.
+std::string Shown(const std::string& drawn) {
+    std::string shown;
+    for (const char c : drawn) base::AppendCp437AsUtf8(shown, static_cast<std::uint8_t>(c));
+    return shown;
+}
+
+// The column where ASCII `text` is shown on `row`, or -1.
+int ColumnOf(const e2e::TerminalView& view, int row, std::string_view text) {
+    for (int column = 0; column + static_cast<int>(text.size()) <= 80; ++column) {
+        bool match = true;
+        for (std::size_t i = 0; i < text.size() && match; ++i) {
+            match =
+                view.CharAt(row, column + static_cast<int>(i)) == static_cast<char32_t>(text[i]);
+        }
+        if (match) return column;
+    }
+    return -1;
+}
+
+std::string RowTrimmed(const e2e::TerminalView& view, int row) {
+    std::string text = view.Row(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+class ToolsGatewayTerminals : public ::testing::Test {
+  protected:
+    void StartServer(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
+                                         "--port",
+                                         "0",
+                                         "--node-dir",
+                                         nodes_.string(),
+                                         "--door-binary",
+                                         MERVANO_DOOR_PATH,
+                                         "--nodes",
+                                         "6",
+                                         "--per-address",
+                                         "6"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(MERVANO_EXAMPLES_DIR);
+        server_ = std::make_unique<Child>(args);
+        const std::string line = WaitErrLine(*server_, "listening on ", 5s, log_);
+        ASSERT_NE(line.find(" port "), std::string::npos) << line;
+        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(" port ") + 6)));
+    }
+    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
+
+    TempDir dir_;
+    fs::path nodes_ = dir_.Path() / "nodes";
+    std::unique_ptr<Child> server_;
+    std::uint16_t port_ = 0;
+    std::vector<std::string> log_;
+};
+
+// Each terminal gets the charset it shows, whatever it calls itself, and shows the banner and
+// the first menu page as drawn. xterm in an 8-bit locale shows single bytes (code page 437
+// as its own 8-bit set): its cells line up with the drawing, its glyphs are its set's.
+TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
+    StartServer({});
+    struct Case {
+        const char* what;
+        const char* type;
+        Decoding decoding;
+        const char* logged;
+        bool glyphs;  // the terminal can show code page 437's glyphs at all
+    };
+    const Case cases[] = {
+        {"xterm decoding UTF-8", "xterm", Decoding::Utf8, "charset=utf8 by=probe", true},
+        {"PuTTY named ansi, decoding UTF-8", "ansi", Decoding::Utf8, "charset=utf8 by=probe", true},
+        {"PuTTY named xterm, translating code page 437", "xterm", Decoding::Cp437Cells,
+         "charset=cp437 by=probe", true},
+        {"a BBS terminal", "syncterm", Decoding::Cp437Cells, "charset=cp437 by=probe", true},
+        {"xterm in an 8-bit locale", "xterm", Decoding::EightBit, "charset=cp437 by=probe", false},
+    };
+    std::vector<std::string> menu;  // the first menu page's lines, drawn
+    {
+        std::istringstream file(ReadFile(fs::path(MERVANO_EXAMPLES_DIR) / "MENU1.ANS"));
+        for (std::string line; std::getline(file, line, '\n');) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            menu.push_back(Drawn(line));
+        }
+    }
+    std::string rule;
+    for (int i = 0; i < 59; ++i) rule += "\u2550";
+    const std::string bannerTop = std::string(8, ' ') + "\u2552" + rule + "\u2555";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Caller caller(c.type, c.decoding);
+        ASSERT_TRUE(caller.Connect(port_));
+        ASSERT_TRUE(caller.WaitShown(IntroPrompt, 10s)) << caller.Screen();
+        EXPECT_TRUE(
+            Logged(caller.Peer() + " term=" + c.type + " size=80x25 " + c.logged + " ansi=yes"));
+        const e2e::TerminalView& view = caller.View();
+        // The door's clear leaves its line end: the drawing starts on the second row.
+        EXPECT_EQ(ColumnOf(view, 2, Title), 8 + 1 + 15) << caller.Screen();
+        if (c.glyphs) {
+            EXPECT_EQ(RowTrimmed(view, 1), bannerTop) << caller.Screen();
+        }
+        caller.Type("\r");
+        ASSERT_TRUE(caller.WaitShown(MenuPrompt, 10s)) << caller.Screen();
+        for (int line = 0; line < 16; ++line) {
+            const std::string& drawn = menu[static_cast<std::size_t>(line)];
+            const int row = line + 1;
+            if (c.glyphs) {
+                EXPECT_EQ(RowTrimmed(view, row), Shown(drawn)) << "row " << row << "\n"
+                                                               << caller.Screen();
+            }
+            // One cell a character: every word of the page where it was drawn.
+            const std::size_t word = drawn.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+            if (word == std::string::npos) continue;
+            const std::string text = drawn.substr(word, drawn.find_first_of("\x20", word) - word);
+            EXPECT_EQ(ColumnOf(view, row, text), static_cast<int>(word))
+                << "row " << row << ": " << text << "\n"
+                << caller.Screen();
+        }
+    }
+}
+
+// On a terminal whose own defaults are black on white (xterm's), nothing of the door shows
+// white: not the cells it drew, nor the gaps it skipped, nor the cells its clears left.
+TEST_F(ToolsGatewayTerminals, ALightTerminalShowsThePcsBlackAndGrey) {
+    StartServer({});
+    Caller caller("xterm", Decoding::Utf8, Defaults::BlackOnWhite);
+    ASSERT_TRUE(caller.Connect(port_));
+    const auto noWhite = [&](const char* when) {
+        const e2e::TerminalView& view = caller.View();
+        int white = 0;
+        std::string where;
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                const int background = view.Background(row, column);
+                const int foreground = view.Foreground(row, column);
+                const bool shown = view.CharAt(row, column) != U' ';
+                if (background == -1 || background == 7 || background == 15 ||
+                    (shown && foreground == -1)) {
+                    if (++white <= 5) {
+                        where += " (" + std::to_string(row) + "," + std::to_string(column) +
+                                 ": bg " + std::to_string(background) + ")";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(white, 0) << when << ":" << where << "\n" << caller.Screen();
+    };
+    ASSERT_TRUE(caller.WaitShown(IntroPrompt, 10s)) << caller.Screen();
+    noWhite("the banner and introduction");
+    caller.Type("\r");
+    ASSERT_TRUE(caller.WaitShown(MenuPrompt, 10s)) << caller.Screen();
+    noWhite("the first menu page");
+}
+
+// netcat on a cooked tty: the terminal answers the cursor position request, the tty echoes
+// the answer onto the screen as "^[[2;2R" and keeps it from the gateway. Nothing of the probe
+// is left to see when the name is asked.
+TEST_F(ToolsGatewayTerminals, NetcatIsLeftNoTraceOfTheProbe) {
+    StartServer({"--ask-name"});
+    Caller netcat("", Decoding::Utf8, Defaults::LightOnDark, true);
+    ASSERT_TRUE(netcat.Connect(port_));
+    ASSERT_TRUE(netcat.WaitShown("^[[", 5s)) << "the stand-in echoes the answer\n"
+                                             << netcat.Screen();
+    ASSERT_TRUE(netcat.WaitShown("Your name: ", 5s)) << netcat.Screen();
+    const VTermPos cursor = netcat.View().Cursor();
+    EXPECT_EQ(RowTrimmed(netcat.View(), cursor.row), "Your name:") << netcat.Screen();
+    std::string others;
+    for (int row = 0; row < 25; ++row) {
+        if (row != cursor.row) others += RowTrimmed(netcat.View(), row);
+    }
+    EXPECT_EQ(others, "") << netcat.Screen();
+    netcat.Type("Nc\n");
+    EXPECT_TRUE(Logged(netcat.Peer() + " term=- charset=cp437 by=type ansi=no"));
+}
+
+}  // namespace
+}  // namespace toolstest
