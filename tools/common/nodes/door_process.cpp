@@ -16,9 +16,14 @@ namespace tools {
 
 namespace {
 
-// Keys the caller sent and the door has not read, and screen the door wrote and the gateway
-// has not read, wait here: a few kilobytes each way, so that a hang-up leaves little behind.
-constexpr int LineBuffer = 8 * 1024;
+// What waits in the line, each way (a stream socket's writer's buffer is the limit; the
+// kernel doubles the figure for its bookkeeping). The door's screen gets room to write ahead
+// while the gateway is busy with the caller: with a few kilobytes the door stops at every
+// one, and relaying costs twice the processor time (BENCHMARKS.md has the figures for each
+// size). Keys the caller sent and the door has not read stay a few kilobytes, since a
+// hang-up leaves them behind for the door to act on.
+constexpr int ScreenBuffer = 64 * 1024;
+constexpr int KeyBuffer = 8 * 1024;
 
 std::system_error SystemError(const std::string& what) {
     return std::system_error(errno, std::generic_category(), what);
@@ -93,10 +98,10 @@ DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int err
     }
     base::UniqueFd ours(pair[0]);
     base::UniqueFd theirs(pair[1]);
-    for (const int end : pair) {
-        if (setsockopt(end, SOL_SOCKET, SO_SNDBUF, &LineBuffer, sizeof LineBuffer) != 0) {
-            throw SystemError("cannot bound the door's line");
-        }
+    // Keys are written into our end, the door's screen into its end.
+    if (setsockopt(ours.Get(), SOL_SOCKET, SO_SNDBUF, &KeyBuffer, sizeof KeyBuffer) != 0 ||
+        setsockopt(theirs.Get(), SOL_SOCKET, SO_SNDBUF, &ScreenBuffer, sizeof ScreenBuffer) != 0) {
+        throw SystemError("cannot bound the door's line");
     }
     // Our end only: the door's end stays blocking, as a board hands a line over.
     const int flags = fcntl(ours.Get(), F_GETFL);

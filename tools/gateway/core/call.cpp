@@ -24,10 +24,14 @@ using Clock = std::chrono::steady_clock;
 // The door's line is read and written a chunk at a time, and keys for it queue up to this.
 constexpr std::size_t Chunk = 4096;
 constexpr std::size_t DoorQueueLimit = 8 * 1024;
-// A chunk of the door's screen can grow fourfold on the wire: threefold as UTF-8 (doubled
-// 0xFF), and an SGR reset of three bytes gains the PC's colours.
-constexpr std::size_t Growth = 4;
-static_assert(3 + PcColours::MostGrowth <= 3 * Growth);
+// The door's screen is read this much at a time at most.
+constexpr std::size_t ScreenChunk = 16 * 1024;
+// What a piece of the door's screen can grow to on the wire: twofold as code page 437 (0xFF
+// doubled by telnet); fourfold as UTF-8 (threefold), where an SGR reset of three bytes also
+// gains the PC's colours.
+constexpr std::size_t Cp437Growth = 2;
+constexpr std::size_t Utf8Growth = 4;
+static_assert(3 + PcColours::MostGrowth <= 3 * Utf8Growth);
 constexpr long GuestBaud = 38400;
 // The stall limit is checked a few times over its span, and at least every five seconds.
 constexpr auto StallChecksMost = 5s;
@@ -258,6 +262,10 @@ void Call::StartDoor() {
     PumpToDoor();
 }
 
+std::size_t Call::Growth() const {
+    return charset_.charset == Charset::Utf8 ? Utf8Growth : Cp437Growth;
+}
+
 // The probe's glyph was written at the first column: how many columns it took.
 int Call::GlyphColumns() const {
     return cursorReport_.Column() - 1;
@@ -330,9 +338,9 @@ void Call::WriteDoor() {
 }
 
 void Call::ReadDoor() {
-    const std::size_t room = link_->Finished() ? Chunk : link_->OutputRoom() / Growth;
+    const std::size_t room = link_->Finished() ? ScreenChunk : link_->OutputRoom() / Growth();
     if (room == 0) return;
-    char buffer[Chunk];
+    char buffer[ScreenChunk];
     const ssize_t n = read(door_->Line(), buffer, std::min(room, sizeof buffer));
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
@@ -358,7 +366,7 @@ void Call::OnDoorLine(short revents) {
 void Call::UpdateDoorWatch() {
     if (!door_ || door_->Line() < 0) return;
     short events = 0;
-    const bool room = link_->Finished() || link_->OutputRoom() / Growth > 0;
+    const bool room = link_->Finished() || link_->OutputRoom() / Growth() > 0;
     if (room && !doorOutputDone_) events |= POLLIN;
     if (!toDoor_.Empty()) events |= POLLOUT;
     const int line = door_->Line();

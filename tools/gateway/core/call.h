@@ -93,6 +93,7 @@ class Call final : private CallerLink::Listener {
     void MaybeEndProbe();
     void EndProbe();
     int GlyphColumns() const;
+    std::size_t Growth() const;
     void TakeName();
     void StartDoor();
     void PumpToDoor();
