@@ -85,6 +85,7 @@ class TerminalView {
     int Foreground(int row, int column) const { return Index(Cell(row, column).fg); }
     int Background(int row, int column) const { return Index(Cell(row, column).bg); }
     bool Bold(int row, int column) const { return Cell(row, column).attrs.bold != 0; }
+    bool Reverse(int row, int column) const { return Cell(row, column).attrs.reverse != 0; }
     VTermPos Cursor() const {
         VTermPos pos{};
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -153,8 +153,8 @@ class ToolsGatewayTerminals : public ::testing::Test {
 };
 
 // Each terminal gets the charset it shows, whatever it calls itself, and shows the banner and
-// the first menu page as drawn. xterm in an 8-bit locale shows single bytes (code page 437
-// as its own 8-bit set): its cells line up with the drawing, its glyphs are its set's.
+// the first menu page as drawn. xterm in an 8-bit locale has none of code page 437's glyphs
+// above 127: it draws the boxes with its line-drawing set, single lines for double.
 TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
     StartServer({});
     struct Case {
@@ -162,7 +162,7 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
         const char* type;
         Decoding decoding;
         const char* logged;
-        bool glyphs;  // the terminal can show code page 437's glyphs at all
+        bool glyphs;  // the terminal has code page 437's glyphs: every cell as drawn
     };
     const Case cases[] = {
         {"xterm decoding UTF-8", "xterm", Decoding::Utf8, "charset=utf8 by=probe", true},
@@ -170,7 +170,7 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
         {"PuTTY named xterm, translating code page 437", "xterm", Decoding::Cp437Cells,
          "charset=cp437 by=probe", true},
         {"a BBS terminal", "syncterm", Decoding::Cp437Cells, "charset=cp437 by=probe", true},
-        {"xterm in an 8-bit locale", "xterm", Decoding::EightBit, "charset=cp437 by=probe", false},
+        {"xterm in an 8-bit locale", "xterm", Decoding::EightBit, "charset=latin1 by=probe", false},
     };
     std::vector<std::string> menu;  // the first menu page's lines, drawn
     {
@@ -180,9 +180,14 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
             menu.push_back(Drawn(line));
         }
     }
-    std::string rule;
-    for (int i = 0; i < 59; ++i) rule += "\u2550";
-    const std::string bannerTop = std::string(8, ' ') + "\u2552" + rule + "\u2555";
+    const auto line = [](const char* left, const char* rule, int width, const char* right) {
+        std::string text = left;
+        for (int i = 0; i < width; ++i) text += rule;
+        return text + right;
+    };
+    const std::string bannerTop = std::string(8, ' ') + line("\u2552", "\u2550", 59, "\u2555");
+    const std::string singleTop = std::string(8, ' ') + line("\u250C", "\u2500", 59, "\u2510");
+    const std::string menuTop = line("\u250C", "\u2500", 75, "\u2510");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Caller caller(c.type, c.decoding);
@@ -193,14 +198,16 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
         const e2e::TerminalView& view = caller.View();
         // The door's clear leaves its line end: the drawing starts on the second row.
         EXPECT_EQ(ColumnOf(view, 2, Title), 8 + 1 + 15) << caller.Screen();
-        if (c.glyphs) {
-            EXPECT_EQ(RowTrimmed(view, 1), bannerTop) << caller.Screen();
-        }
+        EXPECT_EQ(RowTrimmed(view, 1), c.glyphs ? bannerTop : singleTop) << caller.Screen();
         caller.Type("\r");
         ASSERT_TRUE(caller.WaitShown(MenuPrompt, 10s)) << caller.Screen();
-        for (int line = 0; line < 16; ++line) {
-            const std::string& drawn = menu[static_cast<std::size_t>(line)];
-            const int row = line + 1;
+        if (!c.glyphs) {
+            EXPECT_EQ(RowTrimmed(view, 1), menuTop) << caller.Screen();
+            EXPECT_EQ(view.CharAt(7, 0), U'\u2502') << caller.Screen();
+        }
+        for (int drawnLine = 0; drawnLine < 16; ++drawnLine) {
+            const std::string& drawn = menu[static_cast<std::size_t>(drawnLine)];
+            const int row = drawnLine + 1;
             if (c.glyphs) {
                 EXPECT_EQ(RowTrimmed(view, row), Shown(drawn)) << "row " << row << "\n"
                                                                << caller.Screen();
@@ -216,37 +223,48 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
     }
 }
 
+// The cells of a terminal whose own default colours are black on white that show those
+// defaults (white behind the cell, or a glyph in black): counted, the first few named. White
+// the door asked for (a bright white block) is as drawn.
+std::string WhiteCells(const e2e::TerminalView& view, int& count) {
+    std::string where;
+    count = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            // Reverse video shows the foreground behind the cell.
+            const bool reverse = view.Reverse(row, column);
+            const int background =
+                reverse ? view.Foreground(row, column) : view.Background(row, column);
+            const int foreground =
+                reverse ? view.Background(row, column) : view.Foreground(row, column);
+            const bool shown = view.CharAt(row, column) != U' ';
+            if (background != -1 && !(shown && foreground == -1)) continue;
+            if (++count <= 5) {
+                where += " (" + std::to_string(row) + "," + std::to_string(column) + ": bg " +
+                         std::to_string(background) + ")";
+            }
+        }
+    }
+    return where;
+}
+
 // On a terminal whose own defaults are black on white (xterm's), nothing of the door shows
 // white: not the cells it drew, nor the gaps it skipped, nor the cells its clears left.
 TEST_F(ToolsGatewayTerminals, ALightTerminalShowsThePcsBlackAndGrey) {
     StartServer({});
-    Caller caller("xterm", Decoding::Utf8, Defaults::BlackOnWhite);
-    ASSERT_TRUE(caller.Connect(port_));
-    const auto noWhite = [&](const char* when) {
-        const e2e::TerminalView& view = caller.View();
+    for (const Decoding decoding : {Decoding::Utf8, Decoding::EightBit}) {
+        SCOPED_TRACE(decoding == Decoding::Utf8 ? "decoding UTF-8" : "in an 8-bit locale");
+        Caller caller("xterm", decoding, Defaults::BlackOnWhite);
+        ASSERT_TRUE(caller.Connect(port_));
         int white = 0;
-        std::string where;
-        for (int row = 0; row < 25; ++row) {
-            for (int column = 0; column < 80; ++column) {
-                const int background = view.Background(row, column);
-                const int foreground = view.Foreground(row, column);
-                const bool shown = view.CharAt(row, column) != U' ';
-                if (background == -1 || background == 7 || background == 15 ||
-                    (shown && foreground == -1)) {
-                    if (++white <= 5) {
-                        where += " (" + std::to_string(row) + "," + std::to_string(column) +
-                                 ": bg " + std::to_string(background) + ")";
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(white, 0) << when << ":" << where << "\n" << caller.Screen();
-    };
-    ASSERT_TRUE(caller.WaitShown(IntroPrompt, 10s)) << caller.Screen();
-    noWhite("the banner and introduction");
-    caller.Type("\r");
-    ASSERT_TRUE(caller.WaitShown(MenuPrompt, 10s)) << caller.Screen();
-    noWhite("the first menu page");
+        ASSERT_TRUE(caller.WaitShown(IntroPrompt, 10s)) << caller.Screen();
+        std::string where = WhiteCells(caller.View(), white);
+        EXPECT_EQ(white, 0) << "the banner and introduction:" << where << "\n" << caller.Screen();
+        caller.Type("\r");
+        ASSERT_TRUE(caller.WaitShown(MenuPrompt, 10s)) << caller.Screen();
+        where = WhiteCells(caller.View(), white);
+        EXPECT_EQ(white, 0) << "the first menu page:" << where << "\n" << caller.Screen();
+    }
 }
 
 // netcat on a cooked tty: the terminal answers the cursor position request, the tty echoes

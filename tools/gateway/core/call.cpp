@@ -28,10 +28,12 @@ constexpr std::size_t DoorQueueLimit = 8 * 1024;
 constexpr std::size_t ScreenChunk = 16 * 1024;
 // What a piece of the door's screen can grow to on the wire: twofold as code page 437 (0xFF
 // doubled by telnet); fourfold as UTF-8 (threefold), where an SGR reset of three bytes also
-// gains the PC's colours.
+// gains the PC's colours; ninefold as ISO 8859-1 with line drawing.
 constexpr std::size_t Cp437Growth = 2;
 constexpr std::size_t Utf8Growth = 4;
+constexpr std::size_t Latin1Growth = Latin1Screen::MostGrowth;
 static_assert(3 + PcColours::MostGrowth <= 3 * Utf8Growth);
+static_assert(3 + PcColours::MostGrowth + 5 <= 3 * Latin1Growth);
 constexpr long GuestBaud = 38400;
 // The stall limit is checked a few times over its span, and at least every five seconds.
 constexpr auto StallChecksMost = 5s;
@@ -103,7 +105,7 @@ void Call::Start() {
     probeTimer_.After(ProbeWindow, [this] { EndProbe(); });
     loginTimer_.After(settings_.loginLimit, [this] {
         End(CallEnd::Limit);
-        link_->Close(GoodbyeLinger);
+        CloseLink(GoodbyeLinger);
     });
     MaybeEndProbe();
 }
@@ -118,6 +120,7 @@ void Call::MaybeEndProbe() {
     switch (settings_.charset) {
         case CharsetChoice::Cp437:
         case CharsetChoice::Utf8:
+        case CharsetChoice::Latin1:
             charsetKnown = true;
             break;
         case CharsetChoice::Detect:
@@ -150,7 +153,8 @@ void Call::EndProbe() {
                              terminal_, moved);
     probed_ = true;
     if (asked_) link_->Send(ProbeErase);
-    pcColours_ = ansi_ && charset_.charset == Charset::Utf8;
+    pcColours_ = ansi_ && charset_.charset != Charset::Cp437;
+    latin1_ = Latin1Screen(ansi_);
     if (pcColours_) link_->Send(PcColours::Start);
     if (settings_.askName) {
         stage_ = Stage::AskingName;
@@ -254,7 +258,7 @@ void Call::StartDoor() {
                    ": the door cannot start: " + fault.what());
         End(CallEnd::DoorEnded);
         stage_ = Stage::Ending;
-        link_->Close(GoodbyeLinger);
+        CloseLink(GoodbyeLinger);
         return;
     }
     log_.Event("door " + Describe());
@@ -263,7 +267,15 @@ void Call::StartDoor() {
 }
 
 std::size_t Call::Growth() const {
-    return charset_.charset == Charset::Utf8 ? Utf8Growth : Cp437Growth;
+    switch (charset_.charset) {
+        case Charset::Utf8:
+            return Utf8Growth;
+        case Charset::Latin1:
+            return Latin1Growth;
+        case Charset::Cp437:
+            break;
+    }
+    return Cp437Growth;
 }
 
 // The probe's glyph was written at the first column: how many columns it took.
@@ -272,23 +284,47 @@ int Call::GlyphColumns() const {
 }
 
 void Call::DecodeInto(std::string_view typed, std::string& cp437) {
-    if (charset_.charset == Charset::Utf8) {
-        decoder_.Feed(typed, cp437);
-    } else {
-        cp437.append(typed);
+    switch (charset_.charset) {
+        case Charset::Utf8:
+            decoder_.Feed(typed, cp437);
+            break;
+        case Charset::Latin1:
+            AppendLatin1AsCp437(typed, cp437);
+            break;
+        case Charset::Cp437:
+            cp437.append(typed);
+            break;
     }
 }
 
 void Call::SendText(std::string_view cp437) {
     if (cp437.empty()) return;
-    if (charset_.charset == Charset::Utf8) {
-        std::string utf8;
-        base::AppendCp437TextAsUtf8(utf8, cp437);
-        link_->Send(utf8);
-    } else {
-        link_->Send(cp437);
+    std::string shown;
+    switch (charset_.charset) {
+        case Charset::Utf8:
+            base::AppendCp437TextAsUtf8(shown, cp437);
+            link_->Send(shown);
+            break;
+        case Charset::Latin1:
+            latin1_.Feed(cp437, shown);
+            link_->Send(shown);
+            break;
+        case Charset::Cp437:
+            link_->Send(cp437);
+            break;
     }
     WatchForStall();
+}
+
+// The last lines to a caller who is still there, and the terminal given back as it was found
+// (its own set, its own colours) for what the caller does after the call.
+void Call::CloseLink(std::chrono::milliseconds linger, std::string_view lastLines) {
+    std::string back;
+    if (probed_ && charset_.charset == Charset::Latin1 && ansi_) back += Latin1Screen::Restore;
+    if (pcColours_) back += "\x1b[0m";
+    link_->Send(back);
+    link_->Send(lastLines);
+    link_->Close(linger);
 }
 
 void Call::SendScreen(std::string_view cp437) {
@@ -408,7 +444,7 @@ void Call::DoorFinished() {
     doorTimer_.Cancel();
     stallTimer_.Cancel();
     stage_ = Stage::Ending;
-    if (!link_->Finished()) link_->Close(FinalLinger);
+    if (!link_->Finished()) CloseLink(FinalLinger);
 }
 
 // The caller has gone: keys not yet taken are dropped and the door's line closed, so that the
@@ -436,8 +472,7 @@ void Call::Shutdown() {
     stage_ = Stage::Ending;
     if (!link_->Finished()) {
         link_->DiscardOutput();
-        link_->Send(Goodbye);
-        link_->Close(GoodbyeLinger);
+        CloseLink(GoodbyeLinger, Goodbye);
     }
 }
 

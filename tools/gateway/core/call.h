@@ -18,6 +18,7 @@
 #include "tools/gateway/core/caller_charset.h"
 #include "tools/gateway/core/caller_link.h"
 #include "tools/gateway/core/cursor_report.h"
+#include "tools/gateway/core/latin1_screen.h"
 #include "tools/gateway/core/log.h"
 #include "tools/gateway/core/name_prompt.h"
 #include "tools/gateway/core/pc_colours.h"
@@ -110,6 +111,7 @@ class Call final : private CallerLink::Listener {
     void End(CallEnd end);
     void SendText(std::string_view cp437);
     void SendScreen(std::string_view cp437);
+    void CloseLink(std::chrono::milliseconds linger, std::string_view lastLines = {});
     void DecodeInto(std::string_view typed, std::string& cp437);
     std::string Describe() const;
 
@@ -128,9 +130,11 @@ class Call final : private CallerLink::Listener {
     CallEnd end_ = CallEnd::None;
     bool ansi_ = false;
     CharsetFinding charset_;
-    // For a VT-style terminal (served as UTF-8, with ANSI) the PC's colours are kept.
+    // For a VT-style terminal (served UTF-8 or ISO 8859-1, with ANSI) the PC's colours are
+    // kept.
     bool pcColours_ = false;
     PcColours colours_;
+    Latin1Screen latin1_;
     CallerTerminal terminal_;
     std::string name_;
     CursorReportScanner cursorReport_;

@@ -33,7 +33,8 @@ bool TypeSpeaksUtf8(std::string_view terminalType) {
 
 std::optional<Charset> CharsetFromProbe(int columnsMoved) {
     if (columnsMoved == 1) return Charset::Utf8;
-    if (columnsMoved == 2 || columnsMoved == 3) return Charset::Cp437;
+    if (columnsMoved == 2) return Charset::Latin1;
+    if (columnsMoved == 3) return Charset::Cp437;
     return std::nullopt;
 }
 
@@ -47,6 +48,8 @@ CharsetFinding ChooseCharset(CharsetChoice choice, const CallerTerminal& termina
             return {Charset::Cp437, CharsetSource::Option};
         case CharsetChoice::Utf8:
             return {Charset::Utf8, CharsetSource::Option};
+        case CharsetChoice::Latin1:
+            return {Charset::Latin1, CharsetSource::Option};
         case CharsetChoice::Detect:
             if (columnsMoved) {
                 if (const auto shown = CharsetFromProbe(*columnsMoved)) {
@@ -61,7 +64,15 @@ CharsetFinding ChooseCharset(CharsetChoice choice, const CallerTerminal& termina
 }
 
 const char* CharsetName(Charset charset) {
-    return charset == Charset::Utf8 ? "utf8" : "cp437";
+    switch (charset) {
+        case Charset::Utf8:
+            return "utf8";
+        case Charset::Latin1:
+            return "latin1";
+        case Charset::Cp437:
+            break;
+    }
+    return "cp437";
 }
 
 const char* CharsetSourceName(CharsetSource source) {

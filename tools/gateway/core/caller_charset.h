@@ -1,7 +1,8 @@
-// Which character set a caller's terminal shows: code page 437, as the door writes it, or
-// UTF-8, into which the gateway translates the door's output (and from which it translates
-// what the caller types). Found by asking the terminal where a character took its cursor,
-// or from its name for itself.
+// Which character set a caller's terminal shows: code page 437, as the door writes it; UTF-8;
+// or ISO 8859-1 with the DEC line-drawing set (a VT-style terminal in an 8-bit locale). The
+// gateway translates the door's output into the last two, and what the caller types back.
+// Found by asking the terminal where a character took its cursor, or from its name for
+// itself.
 #pragma once
 
 #include <optional>
@@ -11,8 +12,8 @@
 
 namespace tools {
 
-enum class Charset { Cp437, Utf8 };
-enum class CharsetChoice { Detect, Auto, Cp437, Utf8 };
+enum class Charset { Cp437, Utf8, Latin1 };
+enum class CharsetChoice { Detect, Auto, Cp437, Utf8, Latin1 };
 // How the charset was found, as the log says it.
 enum class CharsetSource { Transport, Option, Probe, Type };
 
@@ -28,13 +29,14 @@ inline constexpr std::string_view ProbeGlyph = "\xE2\x94\xBC";
 
 // What the glyph's columns say: one, a terminal that decodes UTF-8; three, one that shows
 // each byte (a BBS terminal, or one translating code page 437); two, one that shows single
-// bytes and took the middle one as a control (a VT terminal in an 8-bit locale). Anything
-// else (no movement, a wide glyph, a cursor elsewhere) says nothing.
+// bytes and took the middle one as a control (a VT-style terminal in an 8-bit locale, which
+// has its own upper half and the DEC line-drawing set). Anything else (no movement, a wide
+// glyph, a cursor elsewhere) says nothing.
 std::optional<Charset> CharsetFromProbe(int columnsMoved);
 
 // `columnsMoved`: how far the probe's glyph moved the cursor, when the terminal said. A
-// transport that carries UTF-8 itself (a browser) is UTF-8 whatever the choice; Cp437 and
-// Utf8 are the sysop's; Detect takes the probe's answer where it says something; otherwise
+// transport that carries UTF-8 itself (a browser) is UTF-8 whatever the choice; Cp437, Utf8
+// and Latin1 are the sysop's; Detect takes the probe's answer where it says something; otherwise
 // the terminal type decides (TypeSpeaksUtf8).
 CharsetFinding ChooseCharset(CharsetChoice choice, const CallerTerminal& terminal,
                              std::optional<int> columnsMoved = std::nullopt);

@@ -86,14 +86,15 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                 "ansi",
                 {{"yes", AnsiChoice::Yes}, {"no", AnsiChoice::No}, {"detect", AnsiChoice::Detect}},
                 options.call.ansi))
-        .Value("charset", "detect|auto|cp437|utf8",
+        .Value("charset", "detect|auto|cp437|utf8|latin1",
                "the callers' character set (default detect: by how the terminal shows a "
                "character; auto: from the terminal type)",
                OneOf<CharsetChoice>("charset",
                                     {{"detect", CharsetChoice::Detect},
                                      {"auto", CharsetChoice::Auto},
                                      {"cp437", CharsetChoice::Cp437},
-                                     {"utf8", CharsetChoice::Utf8}},
+                                     {"utf8", CharsetChoice::Utf8},
+                                     {"latin1", CharsetChoice::Latin1}},
                                     options.call.charset))
         .Value("minutes", "N", "each caller's time in the door (default 60)",
                Number("minutes", 1, 9999, options.call.minutes))

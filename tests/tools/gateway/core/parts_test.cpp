@@ -8,6 +8,7 @@
 
 #include "tools/gateway/core/caller_charset.h"
 #include "tools/gateway/core/cursor_report.h"
+#include "tools/gateway/core/latin1_screen.h"
 #include "tools/gateway/core/name_prompt.h"
 #include "tools/gateway/core/pc_colours.h"
 
@@ -61,7 +62,7 @@ TEST(ToolsGatewayCharset, TheProbeDecidesWhereItSaysSomething) {
         // One cell a byte (PuTTY translating code page 437, a BBS terminal).
         {CharsetChoice::Detect, "xterm", 3, C::Cp437, S::Probe},
         // Single bytes, the C1 byte taken as a control (xterm in an 8-bit locale).
-        {CharsetChoice::Detect, "xterm", 2, C::Cp437, S::Probe},
+        {CharsetChoice::Detect, "xterm", 2, C::Latin1, S::Probe},
         // No answer, or one that fits neither way: the type.
         {CharsetChoice::Detect, "xterm", std::nullopt, C::Utf8, S::Type},
         {CharsetChoice::Detect, "ansi", std::nullopt, C::Cp437, S::Type},
@@ -72,6 +73,7 @@ TEST(ToolsGatewayCharset, TheProbeDecidesWhereItSaysSomething) {
         {CharsetChoice::Auto, "ansi", 1, C::Cp437, S::Type},
         {CharsetChoice::Cp437, "xterm", 1, C::Cp437, S::Option},
         {CharsetChoice::Utf8, "ansi", 3, C::Utf8, S::Option},
+        {CharsetChoice::Latin1, "xterm", 1, C::Latin1, S::Option},
     };
     for (const Case& c : cases) {
         CallerTerminal terminal;
@@ -86,7 +88,8 @@ TEST(ToolsGatewayCharset, TheProbeDecidesWhereItSaysSomething) {
     CallerTerminal browser;
     browser.utf8 = true;
     for (const CharsetChoice choice :
-         {CharsetChoice::Detect, CharsetChoice::Auto, CharsetChoice::Cp437, CharsetChoice::Utf8}) {
+         {CharsetChoice::Detect, CharsetChoice::Auto, CharsetChoice::Cp437, CharsetChoice::Utf8,
+          CharsetChoice::Latin1}) {
         const CharsetFinding found = ChooseCharset(choice, browser, 3);
         EXPECT_EQ(found.charset, Charset::Utf8);
         EXPECT_EQ(found.by, CharsetSource::Transport);
@@ -173,6 +176,40 @@ TEST(ToolsGatewayPcColours, ResetsGainThePcsColoursAndNothingElseChanges) {
             EXPECT_EQ(pieces, wire) << ::testing::PrintToString(door) << " cut at " << cut;
         }
     }
+}
+
+// Code page 437 for a terminal in an 8-bit locale: letters as ISO 8859-1, lines from the DEC
+// set, blocks in reverse video, and the set and reverse video left only when something else
+// is shown (an escape sequence or a line end is no reason). Fed whole and a byte at a time.
+TEST(ToolsGatewayLatin1Screen, DrawsWithTheLineDrawingSet) {
+    const std::tuple<bool, std::string, std::string> cases[] = {
+        {true,
+         "A\xC9\xCD\xBB"
+         "B",
+         "A\x1b(0lqk\x1b(BB"},
+        {true, "\xBA\xB3\xC5\xCE\xC8\xBC", "\x1b(0xxnnmj"},
+        {true, "\xCD\x1b[1;34m\xCD\r\n\xCD.", "\x1b(0q\x1b[1;34mq\r\nq\x1b(B."},
+        {true, "\xB0\xB1\xB2\xDC\xDF", "\x1b(0aaaso"},
+        {true, "\xDB\xDB x", "\x1b[7m  \x1b[27m x"},
+        {true, "\xDB\x1b[0m\xDB\xCD", "\x1b[7m \x1b[27m\x1b[0m\x1b[7m \x1b[27m\x1b(0q"},
+        {true, "\x82t\xE9\x9C", "\xE9t?\xA3"},
+        {true, "\x1b[0;1;3\xCD", "\x1b[0;1;3\xCD"},
+        // Without ANSI: no escape sequence of its own.
+        {false, "\xC9\xCD\xBB\xBA\xDB\xB0\xDC\x82", "+-+|##_\xE9"},
+    };
+    for (const auto& [escapes, door, wire] : cases) {
+        Latin1Screen whole(escapes);
+        std::string out;
+        whole.Feed(door, out);
+        EXPECT_EQ(out, wire) << ::testing::PrintToString(door);
+        Latin1Screen bytes(escapes);
+        std::string pieces;
+        for (const char c : door) bytes.Feed(std::string_view(&c, 1), pieces);
+        EXPECT_EQ(pieces, wire) << ::testing::PrintToString(door) << ", a byte at a time";
+    }
+    std::string typed;
+    AppendLatin1AsCp437("Jos\xE9 \x85\xFF\xAB\xAE", typed);
+    EXPECT_EQ(typed, "Jos\x82 \x98\xAE");
 }
 
 TEST(ToolsGatewayNamePrompt, EditsAndEndsTheName) {
