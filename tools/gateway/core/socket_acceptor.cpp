@@ -77,10 +77,12 @@ void PrepareCallerSocket(int fd) {
     SetCallerBuffers(fd);
     // A screen's last segment goes at once, not when the caller's delayed acknowledgement of
     // the one before it comes (Nagle's algorithm would hold it some 40 ms). A socket that is
-    // not TCP (inetd's may be a Unix socket) has no such option and no need of it; on TCP
-    // this cannot fail.
+    // not TCP (inetd's may be a Unix socket) has no such option and no need of it.
     const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0 && errno != EOPNOTSUPP) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot have a caller's screen sent without delay");
+    }
 }
 
 void SetCallerBuffers(int fd) {
