@@ -215,7 +215,7 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
             // One cell a character: every word of the page where it was drawn.
             const std::size_t word = drawn.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
             if (word == std::string::npos) continue;
-            const std::string text = drawn.substr(word, drawn.find_first_of("\x20", word) - word);
+            const std::string text = drawn.substr(word, drawn.find(' ', word) - word);
             EXPECT_EQ(ColumnOf(view, row, text), static_cast<int>(word))
                 << "row " << row << ": " << text << "\n"
                 << caller.Screen();
