@@ -234,6 +234,12 @@ std::string WaitErrLine(Child& child, const std::string& text, std::chrono::mill
     return {};
 }
 
+std::uint16_t ListeningPort(const std::string& logLine) {
+    const std::size_t at = logLine.rfind(" port ");
+    if (logLine.find("listening on ") == std::string::npos || at == std::string::npos) return 0;
+    return static_cast<std::uint16_t>(std::stoul(logLine.substr(at + 6)));
+}
+
 bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseconds limit,
                    std::vector<std::string>& seen) {
     const bool already = std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {

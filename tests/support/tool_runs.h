@@ -91,6 +91,9 @@ std::string WaitErrLine(Child& child, const std::string& text, std::chrono::mill
 bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseconds limit,
                    std::vector<std::string>& seen);
 
+// The port in the gateway's "listening on ADDRESS port N" line; 0 when there is none.
+std::uint16_t ListeningPort(const std::string& logLine);
+
 // What a caller beyond the gateway's limits receives, whatever the transport.
 inline constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
 

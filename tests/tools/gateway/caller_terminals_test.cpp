@@ -140,8 +140,8 @@ class ToolsGatewayTerminals : public ::testing::Test {
         args.push_back(MERVANO_EXAMPLES_DIR);
         server_ = std::make_unique<Child>(args);
         const std::string line = WaitErrLine(*server_, "listening on ", 5s, log_);
-        ASSERT_NE(line.find(" port "), std::string::npos) << line;
-        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(" port ") + 6)));
+        port_ = ListeningPort(line);
+        ASSERT_NE(port_, 0) << line;
     }
     bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
 

@@ -78,10 +78,8 @@ class ToolsTelnetd : public ::testing::Test {
         args.push_back(doorDir.empty() ? door_.string() : doorDir.string());
         server_ = std::make_unique<Child>(args);
         const std::string line = WaitLog("listening on ", 5s);
-        const std::string marker = " port ";
-        ASSERT_NE(line.find(marker), std::string::npos) << line;
-        port_ =
-            static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(marker) + marker.size())));
+        port_ = ListeningPort(line);
+        ASSERT_NE(port_, 0) << line;
     }
 
     // The next log line holding `text` (earlier lines are kept in `log`).
