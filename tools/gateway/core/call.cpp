@@ -333,6 +333,7 @@ void Call::SendScreen(std::string_view cp437) {
         return;
     }
     std::string kept;
+    kept.reserve(cp437.size() + 64);
     colours_.Feed(cp437, kept);
     SendText(kept);
 }

@@ -1,6 +1,6 @@
 #include "tools/gateway/core/pc_colours.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace tools {
 
@@ -21,32 +21,30 @@ bool IsInner(char c) {
 // colour arguments of 38, 48 and 58 (5;n, 2;r;g;b) are values, not resets, and a parameter
 // with sub-parameters (38:5:0) is one value.
 std::size_t LastResetEnd(std::string_view params) {
-    std::vector<std::string_view> fields;
+    constexpr std::size_t None = std::string_view::npos;
+    std::size_t end = None;
+    bool colourKind = false;  // this field says how many colour arguments follow
+    int arguments = 0;        // colour arguments still to pass over
     for (std::size_t at = 0;;) {
         const std::size_t semicolon = params.find(';', at);
-        fields.push_back(params.substr(at, semicolon - at));
-        if (semicolon == std::string_view::npos) break;
-        at = semicolon + 1;
-    }
-    std::size_t end = std::string_view::npos;
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < fields.size(); offset += fields[i].size() + 1, ++i) {
-        const std::string_view field = fields[i];
-        if (field.find(':') != std::string_view::npos) continue;
-        const std::size_t digits = field.find_first_not_of('0');
-        if (digits == std::string_view::npos) {
-            end = offset + field.size();
-            continue;
-        }
-        const std::string_view value = field.substr(digits);
-        if ((value == "38" || value == "48" || value == "58") && i + 1 < fields.size()) {
-            const std::string_view kind = fields[i + 1];
-            const std::size_t skip = kind == "5" ? 2 : kind == "2" ? 4 : 0;
-            for (std::size_t k = 0; k < skip && i + 1 < fields.size(); ++k) {
-                offset += fields[i].size() + 1;
-                ++i;
+        const std::size_t fieldEnd = semicolon == None ? params.size() : semicolon;
+        const std::string_view field = params.substr(at, fieldEnd - at);
+        if (colourKind) {
+            colourKind = false;
+            arguments = field == "5" ? 1 : field == "2" ? 3 : 0;
+        } else if (arguments > 0) {
+            --arguments;
+        } else if (field.find(':') == None) {
+            const std::size_t digits = field.find_first_not_of('0');
+            if (digits == None) {
+                end = fieldEnd;
+            } else {
+                const std::string_view value = field.substr(digits);
+                colourKind = value == "38" || value == "48" || value == "58";
             }
         }
+        if (semicolon == None) break;
+        at = semicolon + 1;
     }
     return end;
 }
@@ -54,14 +52,19 @@ std::size_t LastResetEnd(std::string_view params) {
 }  // namespace
 
 void PcColours::Feed(std::string_view bytes, std::string& out) {
-    for (const char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (state_ == State::Text) {
+            // Text goes as it is, up to the next escape.
+            const std::size_t escape = bytes.find('\x1b', i);
+            out.append(bytes.substr(i, escape - i));
+            if (escape == std::string_view::npos) break;
+            state_ = State::Escape;
+            i = escape;
+            continue;
+        }
+        const char c = bytes[i];
         switch (state_) {
             case State::Text:
-                if (c == '\x1b') {
-                    state_ = State::Escape;
-                } else {
-                    out.push_back(c);
-                }
                 break;
             case State::Escape:
                 if (c == '[') {
@@ -77,7 +80,12 @@ void PcColours::Feed(std::string_view bytes, std::string& out) {
                 break;
             case State::Csi:
                 if (IsInner(c) && params_.size() < HoldLimit) {
-                    params_.push_back(c);
+                    // The parameters so far, at once, as far as they may be held.
+                    std::size_t end = i;
+                    const std::size_t most = std::min(bytes.size(), i + HoldLimit - params_.size());
+                    while (end < most && IsInner(bytes[end])) ++end;
+                    params_.append(bytes.substr(i, end - i));
+                    i = end - 1;
                 } else if (IsInner(c)) {
                     // Longer than any SGR the door sends: not held further.
                     out.append("\x1b[").append(params_).push_back(c);
