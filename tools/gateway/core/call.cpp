@@ -322,8 +322,8 @@ void Call::CloseLink(std::chrono::milliseconds linger, std::string_view lastLine
     std::string back;
     if (probed_ && charset_.charset == Charset::Latin1 && ansi_) back += Latin1Screen::Restore;
     if (pcColours_) back += "\x1b[0m";
-    link_->Send(back);
-    link_->Send(lastLines);
+    back += lastLines;
+    if (!back.empty()) link_->Send(back);
     link_->Close(linger);
 }
 
