@@ -21,29 +21,29 @@ bool IsInner(char c) {
 // colour arguments of 38, 48 and 58 (5;n, 2;r;g;b) are values, not resets, and a parameter
 // with sub-parameters (38:5:0) is one value.
 std::size_t LastResetEnd(std::string_view params) {
-    constexpr std::size_t None = std::string_view::npos;
-    std::size_t end = None;
+    std::size_t end = std::string_view::npos;
     bool colourKind = false;  // this field says how many colour arguments follow
     int arguments = 0;        // colour arguments still to pass over
     for (std::size_t at = 0;;) {
         const std::size_t semicolon = params.find(';', at);
-        const std::size_t fieldEnd = semicolon == None ? params.size() : semicolon;
+        const std::size_t fieldEnd =
+            semicolon == std::string_view::npos ? params.size() : semicolon;
         const std::string_view field = params.substr(at, fieldEnd - at);
         if (colourKind) {
             colourKind = false;
             arguments = field == "5" ? 1 : field == "2" ? 3 : 0;
         } else if (arguments > 0) {
             --arguments;
-        } else if (field.find(':') == None) {
+        } else if (field.find(':') == std::string_view::npos) {
             const std::size_t digits = field.find_first_not_of('0');
-            if (digits == None) {
+            if (digits == std::string_view::npos) {
                 end = fieldEnd;
             } else {
                 const std::string_view value = field.substr(digits);
                 colourKind = value == "38" || value == "48" || value == "58";
             }
         }
-        if (semicolon == None) break;
+        if (semicolon == std::string_view::npos) break;
         at = semicolon + 1;
     }
     return end;
