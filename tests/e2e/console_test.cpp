@@ -257,9 +257,9 @@ rlim_t LowestFreeDescriptor(pid_t pid) {
         if (fd >= taken.size()) taken.resize(fd + 1);
         taken[fd] = true;
     }
-    rlim_t fd = 0;
+    std::size_t fd = 0;
     while (fd < taken.size() && taken[fd]) ++fd;
-    return fd;
+    return static_cast<rlim_t>(fd);
 }
 
 // A door that a board has handed so many descriptors that none is left when a console
