@@ -215,12 +215,7 @@ void SshCaller::Refused(const char* what) {
 void SshCaller::OnReady(short revents) {
     // A hang-up is seen at once, also behind keys not yet read.
     if ((revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-        if (owner_ != nullptr) {
-            Drop(stage_ == Stage::KeyExchange ? "gone during the key exchange"
-                                              : "gone before its shell");
-        } else {
-            Finish();
-        }
+        Lost();
         Notify();
         return;
     }
@@ -254,15 +249,21 @@ void SshCaller::Process() {
     if (authFailures_ >= AuthAttemptLimit) {
         Drop("too many authentication attempts");
     } else if (lost || remoteClosed_) {
-        if (owner_ == nullptr) {
-            Finish();
-        } else if (stage_ == Stage::KeyExchange) {
-            Drop("gone during the key exchange");
-        } else {
-            Drop(!authenticated_       ? "gone before logging in"
-                 : channel_ == nullptr ? "gone before opening a session"
-                                       : "gone before its shell");
-        }
+        Lost();
+    }
+}
+
+// The client has gone (or closed its channel, which is the same to a door): a hang-up for a
+// caller; for one still logging in, how far it got.
+void SshCaller::Lost() {
+    if (owner_ == nullptr) {
+        Finish();
+    } else if (stage_ == Stage::KeyExchange) {
+        Drop("gone during the key exchange");
+    } else {
+        Drop(!authenticated_       ? "gone before logging in"
+             : channel_ == nullptr ? "gone before opening a session"
+                                   : "gone before its shell");
     }
 }
 

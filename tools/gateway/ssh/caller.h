@@ -113,6 +113,7 @@ class SshCaller final : public CallerLink {
     void WriteOutput();
     void CloseChannel();
     void Watch();
+    void Lost();
     void Drop(const std::string& why);
     void Finish();
     void Notify();
