@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include "support/pty_program.h"
@@ -48,8 +48,12 @@ class SshGateway : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(door_);
         WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
-        // A door that shows its caller's name and node, then echoes what it is sent.
-        WriteScript(echoDoor_, "head -n 1 DOOR.SYS\necho ready\nexec cat\n");
+        // A door that shows its caller's name, then echoes what it is sent; for a caller
+        // named flood, it sends far more than anyone reads instead.
+        WriteScript(echoDoor_,
+                    "head -n 1 DOOR.SYS\necho ready\n"
+                    "if [ \"$(head -n 1 DOOR.SYS)\" = \"$(printf 'flood\\r')\" ]; then\n"
+                    "  exec dd if=/dev/zero bs=65536 count=8192 2>/dev/null\nfi\nexec cat\n");
     }
 
     // The gateway with SSH on a port of its own; the sample directory and the real door
@@ -384,6 +388,184 @@ TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("there is none yet"), std::string::npos) << none.err;
     EXPECT_FALSE(fs::exists(dir_.Path() / "none"));
+}
+
+// The bytes a process has written so far (its /proc/PID/io); -1 when it is gone.
+long BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("wchar:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Callers as an attacker would be. For each: what it does, and what must follow; and in every
+// case another caller is served meanwhile, the gateway's memory stays bounded and no door is
+// left once they have gone.
+TEST_F(SshGateway, HostileCallersAreBounded) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        // Begins the attack (kept in `attack` while the other caller is served) ...
+        std::function<std::shared_ptr<void>()> begin;
+        // ... and checks how it ended.
+        std::function<void(std::shared_ptr<void>&)> check;
+    };
+    const auto noAttacker = [] { return std::shared_ptr<void>(); };
+    // The door's writes stopped short: the gateway held it back instead of queueing.
+    const auto doorHeldBack = [&] {
+        const std::string door = Children(server_->Pid());
+        ASSERT_NE(door, "") << "the flooding door has ended: it was not held back";
+        const long written = BytesWritten(std::stoi(door));
+        EXPECT_GE(written, 0);
+        EXPECT_LT(written, 8L * 1024 * 1024) << "bytes the door got to write";
+    };
+    const std::vector<Case> cases = {
+        {"a client that never finishes the key exchange",
+         {"--login-limit", "2"},
+         [&] {
+             auto fd = std::make_shared<int>(RawConnection(port_));
+             const std::string banner = "SSH-2.0-Stalled\r\n";
+             EXPECT_EQ(write(*fd, banner.data(), banner.size()),
+                       static_cast<ssize_t>(banner.size()));
+             return std::static_pointer_cast<void>(fd);
+         },
+         [&](std::shared_ptr<void>& attack) {
+             const int fd = *std::static_pointer_cast<int>(attack);
+             EXPECT_NE(WaitLog("no shell within the login limit", 5s), "");
+             char buffer[4096];
+             ssize_t n = 1;
+             for (int i = 0; i < 100 && n > 0; ++i) n = read(fd, buffer, sizeof buffer);
+             EXPECT_EQ(n, 0) << "closed by the gateway";
+             close(fd);
+         }},
+        {"1000 authentication attempts", {}, noAttacker,
+         [&](std::shared_ptr<void>&) {
+             SshClient attacker;
+             ASSERT_TRUE(attacker.Connect(port_));
+             ssh_key key = nullptr;
+             ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key), SSH_OK);
+             int tried = 0;
+             while (tried < 1000 && ssh_userauth_try_publickey(attacker.Raw(), "ada", key) ==
+                                        SSH_AUTH_DENIED) {
+                 ++tried;
+             }
+             ssh_key_free(key);
+             EXPECT_LT(tried, 1000);
+             EXPECT_NE(WaitLog("too many authentication attempts", 5s), "");
+         }},
+        {"exec, a subsystem, forwarding, agent, X11 and a second channel", {}, noAttacker,
+         [&](std::shared_ptr<void>&) {
+             SshClient attacker;
+             ASSERT_TRUE(attacker.Connect(port_) && attacker.Login("ada") && attacker.Session());
+             ssh_channel channel = attacker.Channel();
+             EXPECT_NE(ssh_channel_request_exec(channel, "id"), SSH_OK);
+             EXPECT_NE(ssh_channel_request_subsystem(channel, "sftp"), SSH_OK);
+             EXPECT_NE(ssh_channel_request_x11(channel, 0, nullptr, nullptr, 0), SSH_OK);
+             ssh_channel_request_auth_agent(channel);  // asks for no answer
+             ssh_channel forward = ssh_channel_new(attacker.Raw());
+             EXPECT_NE(ssh_channel_open_forward(forward, "127.0.0.1", 22, "127.0.0.1", 4000),
+                       SSH_OK);
+             ssh_channel_free(forward);
+             EXPECT_NE(ssh_channel_listen_forward(attacker.Raw(), "127.0.0.1", 0, nullptr),
+                       SSH_OK);
+             ssh_channel second = ssh_channel_new(attacker.Raw());
+             EXPECT_NE(ssh_channel_open_session(second), SSH_OK);
+             ssh_channel_free(second);
+             // Refused, not thrown out: the caller may still take the door.
+             ASSERT_TRUE(attacker.Pty("ansi", 80, 25) && attacker.Shell());
+             EXPECT_TRUE(attacker.WaitFor("ada\r\nready\n", 5s)) << attacker.data;
+         }},
+        {"a huge window, never reading (plink)",
+         {"--stall-limit", "2"},
+         [&] {
+             auto caller = std::make_shared<PtyProgram>(Plink({"flood@127.0.0.1"}),
+                                                        std::vector<std::string>{});
+             EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
+             std::this_thread::sleep_for(1s);
+             return std::static_pointer_cast<void>(caller);
+         },
+         [&](std::shared_ptr<void>&) {
+             doorHeldBack();
+             EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
+         }},
+        {"a caller who never reads (ssh)",
+         {"--stall-limit", "2"},
+         [&] {
+             auto caller = std::make_shared<PtyProgram>(Ssh({"flood@127.0.0.1"}),
+                                                        std::vector<std::string>{});
+             EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
+             std::this_thread::sleep_for(1s);
+             return std::static_pointer_cast<void>(caller);
+         },
+         [&](std::shared_ptr<void>&) {
+             doorHeldBack();
+             EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
+         }},
+        {"a disconnect at every step of the way in", {}, noAttacker,
+         [&](std::shared_ptr<void>&) {
+             const std::string kexinit = std::string("\0\0\1\x2c\x08\x14", 6) + "half";
+             for (const std::string& sent :
+                  {std::string(), std::string("SSH-2.0-Gone\r\n"),
+                   std::string("SSH-2.0-Gone\r\n") + kexinit}) {
+                 const int fd = RawConnection(port_);
+                 ASSERT_GE(fd, 0);
+                 if (!sent.empty()) {
+                     EXPECT_GT(write(fd, sent.data(), sent.size()), 0);
+                 }
+                 std::this_thread::sleep_for(100ms);
+                 close(fd);
+             }
+             EXPECT_NE(WaitLog("gone during the key exchange", 5s), "");
+             using Step = std::function<bool(SshClient&)>;
+             const std::vector<std::pair<Step, std::string>> steps = {
+                 {[&](SshClient& c) { return c.Connect(port_); }, "gone before logging in"},
+                 {[&](SshClient& c) { return c.Connect(port_) && c.Login("ada"); },
+                  "gone before opening a session"},
+                 {[&](SshClient& c) { return c.Connect(port_) && c.Login("ada") && c.Session(); },
+                  "gone before its shell"},
+                 {[&](SshClient& c) {
+                      return c.Connect(port_) && c.Login("ada") && c.Session() &&
+                             c.Pty("ansi", 80, 25);
+                  },
+                  "gone before its shell"},
+                 {[&](SshClient& c) { return c.CallIn(port_, "stepper"); },
+                  "name=\"stepper\""},
+             };
+             for (const auto& [step, logged] : steps) {
+                 {
+                     SshClient gone;
+                     ASSERT_TRUE(step(gone));
+                 }
+                 const std::string line = WaitLog(logged, 5s);
+                 EXPECT_NE(line, "") << logged;
+                 if (line.find(" end ") != std::string::npos) {
+                     EXPECT_NE(line.find(" how=hang-up "), std::string::npos) << line;
+                 }
+             }
+         }},
+    };
+    for (const Case& hostile : cases) {
+        SCOPED_TRACE(hostile.what);
+        log_.clear();
+        StartServer(With(With(Plain, {"--nodes", "4", "--per-address", "4"}), hostile.options));
+        std::shared_ptr<void> attack = hostile.begin();
+        // Another caller is served meanwhile.
+        {
+            SshClient good;
+            ASSERT_TRUE(good.CallIn(port_, "Good Caller", "127.0.0.9"));
+            ASSERT_TRUE(good.WaitFor("ready\n", 5s)) << good.data;
+            good.Type("still here\r");
+            EXPECT_TRUE(good.WaitFor("still here\r", 5s)) << good.data;
+        }
+        hostile.check(attack);
+        const long peakKb = ProcStatusKb(server_->Pid(), "VmHWM");
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 64 * 1024) << "the gateway's peak memory, kB";
+        attack.reset();
+        ExpectNoDoorLeft();
+        server_.reset();
+    }
 }
 
 }  // namespace
