@@ -53,9 +53,7 @@ class SshClient {
         ssh_key_free(key);
         return text;
     }
-    bool Login(const char* user) {
-        return ssh_userauth_none(session_, user) == SSH_AUTH_SUCCESS;
-    }
+    bool Login(const char* user) { return ssh_userauth_none(session_, user) == SSH_AUTH_SUCCESS; }
     bool Session() {
         channel_ = ssh_channel_new(session_);
         return channel_ != nullptr && ssh_channel_open_session(channel_) == SSH_OK;

@@ -56,8 +56,12 @@ class SshCaller final : public CallerLink {
     SshCaller(const SshCaller&) = delete;
     SshCaller& operator=(const SshCaller&) = delete;
 
-    // The gateway has it now: the owner is told nothing more.
-    void Adopted() { owner_ = nullptr; }
+    // The gateway has it now: the owner is told nothing more, and the listener to come finds
+    // the terminal as it stands.
+    void Adopted() {
+        owner_ = nullptr;
+        terminalChanged_ = false;
+    }
     // Why the setting up failed, for the log; empty while it has not.
     const std::string& Dropped() const { return dropped_; }
 

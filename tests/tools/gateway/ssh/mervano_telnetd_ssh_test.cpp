@@ -59,9 +59,16 @@ class SshGateway : public ::testing::Test {
     // The gateway with SSH on a port of its own; the sample directory and the real door
     // when `realDoor`.
     void StartServer(const std::vector<std::string>& options, bool realDoor = false) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--port", "0", "--ssh", "0",
-                                         "--ssh-host-key", key_.string(), "--node-dir",
-                                         nodes_.string(), "--door-binary",
+        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
+                                         "--port",
+                                         "0",
+                                         "--ssh",
+                                         "0",
+                                         "--ssh-host-key",
+                                         key_.string(),
+                                         "--node-dir",
+                                         nodes_.string(),
+                                         "--door-binary",
                                          realDoor ? MERVANO_DOOR_PATH : echoDoor_.string()};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(realDoor ? MERVANO_EXAMPLES_DIR : door_.string());
@@ -88,24 +95,25 @@ class SshGateway : public ::testing::Test {
 
     // OpenSSH's client, as a caller types it, trusting the gateway's key on first sight.
     std::vector<std::string> Ssh(const std::vector<std::string>& more) const {
-        std::vector<std::string> args = {"/usr/bin/ssh",
-                                         "-p",
-                                         std::to_string(port_),
-                                         "-o",
-                                         "StrictHostKeyChecking=no",
-                                         "-o",
-                                         "UserKnownHostsFile=" + (dir_.Path() / "known_hosts").string(),
-                                         "-o",
-                                         "BatchMode=yes",
-                                         "-F",
-                                         "/dev/null"};
+        std::vector<std::string> args = {
+            "/usr/bin/ssh",
+            "-p",
+            std::to_string(port_),
+            "-o",
+            "StrictHostKeyChecking=no",
+            "-o",
+            "UserKnownHostsFile=" + (dir_.Path() / "known_hosts").string(),
+            "-o",
+            "BatchMode=yes",
+            "-F",
+            "/dev/null"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
     // PuTTY's, with the gateway's key given as the one to accept.
     std::vector<std::string> Plink(const std::vector<std::string>& more) const {
-        std::vector<std::string> args = {"/usr/bin/plink", "-batch", "-P", std::to_string(port_),
-                                         "-hostkey", fingerprint_};
+        std::vector<std::string> args = {"/usr/bin/plink",      "-batch",   "-P",
+                                         std::to_string(port_), "-hostkey", fingerprint_};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -196,12 +204,13 @@ TEST_F(SshGateway, ExecSftpAndForwardingAreRefused) {
     const std::vector<Case> cases = {
         {"ssh exec", Ssh({"ada@127.0.0.1", "id"}), "exec request failed"},
         {"sftp",
-         {"/usr/bin/sftp", "-P", std::to_string(port_), "-F", "/dev/null", "-o", "BatchMode=yes", "-o",
-          "StrictHostKeyChecking=no", "-o",
+         {"/usr/bin/sftp", "-P", std::to_string(port_), "-F", "/dev/null", "-o", "BatchMode=yes",
+          "-o", "StrictHostKeyChecking=no", "-o",
           "UserKnownHostsFile=" + (dir_.Path() / "known_hosts").string(), "ada@127.0.0.1"},
          "subsystem request failed"},
-        {"ssh -R", Ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:22",
-                        "ada@127.0.0.1"}),
+        {"ssh -R",
+         Ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:22",
+              "ada@127.0.0.1"}),
          "remote port forwarding failed"},
         {"plink exec", Plink({"ada@127.0.0.1", "id"}), "refused"},
         {"plink -s sftp", Plink({"-s", "ada@127.0.0.1", "sftp"}), "refused"},
@@ -326,10 +335,10 @@ TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
     }
     // Keys the gateway will not use, each refused at the start with what to do about it.
     const fs::path other = dir_.Path() / "elsewhere";
-    ASSERT_EQ(RunTool({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
-                       other.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunTool({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", other.string()})
+            .exitCode,
+        0);
     ASSERT_EQ(RunTool({"/usr/bin/ssh-keygen", "-q", "-t", "ecdsa", "-N", "", "-f",
                        (dir_.Path() / "ecdsa").string()})
                   .exitCode,
@@ -358,7 +367,8 @@ TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
              chmod(key_.c_str(), 0600);
          },
          "is no OpenSSH private key"},
-        {"an ECDSA key", [&] { fs::copy_file(dir_.Path() / "ecdsa", key_); }, "is an ecdsa-sha2-nistp256 key, not ed25519"},
+        {"an ECDSA key", [&] { fs::copy_file(dir_.Path() / "ecdsa", key_); },
+         "is an ecdsa-sha2-nistp256 key, not ed25519"},
     };
     for (const Case& one : keys) {
         SCOPED_TRACE(one.what);
@@ -381,7 +391,8 @@ TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
         RunTool({MERVANO_TELNETD_PATH, "--ssh-fingerprint", "--ssh-host-key", key_.string()});
     const RunResult keygen = RunTool({"/usr/bin/ssh-keygen", "-l", "-f", other.string()});
     EXPECT_EQ(own.exitCode, 0) << own.err;
-    EXPECT_EQ(own.out.substr(0, own.out.find(' ', 4)), keygen.out.substr(0, keygen.out.find(' ', 4)));
+    EXPECT_EQ(own.out.substr(0, own.out.find(' ', 4)),
+              keygen.out.substr(0, keygen.out.find(' ', 4)));
     // The fingerprint is never made up: no key, no answer.
     const RunResult none = RunTool({MERVANO_TELNETD_PATH, "--ssh-fingerprint", "--ssh-host-key",
                                     (dir_.Path() / "none").string()});
@@ -439,22 +450,26 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
              EXPECT_EQ(n, 0) << "closed by the gateway";
              close(fd);
          }},
-        {"1000 authentication attempts", {}, noAttacker,
+        {"1000 authentication attempts",
+         {},
+         noAttacker,
          [&](std::shared_ptr<void>&) {
              SshClient attacker;
              ASSERT_TRUE(attacker.Connect(port_));
              ssh_key key = nullptr;
              ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key), SSH_OK);
              int tried = 0;
-             while (tried < 1000 && ssh_userauth_try_publickey(attacker.Raw(), "ada", key) ==
-                                        SSH_AUTH_DENIED) {
+             while (tried < 1000 &&
+                    ssh_userauth_try_publickey(attacker.Raw(), "ada", key) == SSH_AUTH_DENIED) {
                  ++tried;
              }
              ssh_key_free(key);
              EXPECT_LT(tried, 1000);
              EXPECT_NE(WaitLog("too many authentication attempts", 5s), "");
          }},
-        {"exec, a subsystem, forwarding, agent, X11 and a second channel", {}, noAttacker,
+        {"exec, a subsystem, forwarding, agent, X11 and a second channel",
+         {},
+         noAttacker,
          [&](std::shared_ptr<void>&) {
              SshClient attacker;
              ASSERT_TRUE(attacker.Connect(port_) && attacker.Login("ada") && attacker.Session());
@@ -467,8 +482,7 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
              EXPECT_NE(ssh_channel_open_forward(forward, "127.0.0.1", 22, "127.0.0.1", 4000),
                        SSH_OK);
              ssh_channel_free(forward);
-             EXPECT_NE(ssh_channel_listen_forward(attacker.Raw(), "127.0.0.1", 0, nullptr),
-                       SSH_OK);
+             EXPECT_NE(ssh_channel_listen_forward(attacker.Raw(), "127.0.0.1", 0, nullptr), SSH_OK);
              ssh_channel second = ssh_channel_new(attacker.Raw());
              EXPECT_NE(ssh_channel_open_session(second), SSH_OK);
              ssh_channel_free(second);
@@ -492,8 +506,8 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
         {"a caller who never reads (ssh)",
          {"--stall-limit", "2"},
          [&] {
-             auto caller = std::make_shared<PtyProgram>(Ssh({"flood@127.0.0.1"}),
-                                                        std::vector<std::string>{});
+             auto caller =
+                 std::make_shared<PtyProgram>(Ssh({"flood@127.0.0.1"}), std::vector<std::string>{});
              EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
              std::this_thread::sleep_for(1s);
              return std::static_pointer_cast<void>(caller);
@@ -502,12 +516,13 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
              doorHeldBack();
              EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
          }},
-        {"a disconnect at every step of the way in", {}, noAttacker,
+        {"a disconnect at every step of the way in",
+         {},
+         noAttacker,
          [&](std::shared_ptr<void>&) {
              const std::string kexinit = std::string("\0\0\1\x2c\x08\x14", 6) + "half";
-             for (const std::string& sent :
-                  {std::string(), std::string("SSH-2.0-Gone\r\n"),
-                   std::string("SSH-2.0-Gone\r\n") + kexinit}) {
+             for (const std::string& sent : {std::string(), std::string("SSH-2.0-Gone\r\n"),
+                                             std::string("SSH-2.0-Gone\r\n") + kexinit}) {
                  const int fd = RawConnection(port_);
                  ASSERT_GE(fd, 0);
                  if (!sent.empty()) {
@@ -529,8 +544,7 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
                              c.Pty("ansi", 80, 25);
                   },
                   "gone before its shell"},
-                 {[&](SshClient& c) { return c.CallIn(port_, "stepper"); },
-                  "name=\"stepper\""},
+                 {[&](SshClient& c) { return c.CallIn(port_, "stepper"); }, "name=\"stepper\""},
              };
              for (const auto& [step, logged] : steps) {
                  {
