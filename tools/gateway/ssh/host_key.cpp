@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+
+#include "base/regular_file.h"
+#include "base/replace_file.h"
+#include "base/unique_fd.h"
 
 namespace tools {
 
@@ -22,83 +27,42 @@ constexpr mode_t OthersBits = S_IRWXG | S_IRWXO;
     throw HostKeyError("SSH host key " + path.string() + ": " + what + "; " + remedy);
 }
 
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes it now, so that a fault of the close is seen.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 // The key file's text; empty with `missing` set when there is no file.
 std::string ReadKeyFile(const fs::path& path, bool& missing) {
     missing = false;
-    // Non-blocking: a FIFO put in the key's place must not hold the start.
-    Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        if (errno == ENOENT) {
+    base::UniqueFd file;
+    try {
+        // Never through a link; a FIFO put in the key's place does not hold the start.
+        file = base::OpenRegularFile(AT_FDCWD, path.string(), KeyFileLimit, O_NOFOLLOW);
+    } catch (const base::FileReadError& fault) {
+        if (fault.Why() == base::FileReadError::Cause::CannotOpen && fault.Error() == ENOENT) {
             missing = true;
             return {};
         }
-        if (errno == ELOOP) {
-            Fail(path, "is a symbolic link", "give the key file itself with --ssh-host-key");
+        if (fault.Why() == base::FileReadError::Cause::NotRegular) {
+            Fail(path, "is " + fault.Detail() + ", not a key file",
+                 "give the key file itself with --ssh-host-key");
         }
-        Fail(path, ErrnoText(),
+        Fail(path, fault.Detail(),
              "the key must belong to the user the gateway runs as (--user), mode 600");
     }
     struct stat status {};
-    if (fstat(file.Get(), &status) != 0) Fail(path, ErrnoText(), "check the file");
-    if (!S_ISREG(status.st_mode)) {
-        Fail(path, "is not a regular file", "give a key file with --ssh-host-key");
-    }
+    if (fstat(file.Get(), &status) != 0) Fail(path, std::strerror(errno), "check the file");
     if ((status.st_mode & OthersBits) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
         Fail(path, std::string("is open to other users (mode ") + mode + ")",
              "chmod 600 " + path.string());
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(file.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(path, ErrnoText(), "check the file");
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > KeyFileLimit) Fail(path, "is too large for a key", "give a key file");
-    }
-    explicit_bzero(buffer, sizeof buffer);
-    return text;
-}
-
-void WriteAll(int fd, const std::string& text, const fs::path& path) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(path, "cannot be written: " + ErrnoText(), "check the disk");
-        done += static_cast<std::size_t>(n);
+    try {
+        return base::ReadAtMost(file.Get(), KeyFileLimit, path.string());
+    } catch (const base::FileReadError& fault) {
+        Fail(path, fault.Detail(), "give a key file with --ssh-host-key");
     }
 }
 
-// A new key at `path`, unless one appears there meanwhile (another gateway starting): then
-// that one stands.
+// A new key at `path`: written under a temporary name of its own, exclusively and through no
+// link, then renamed into place.
 void MakeKey(const fs::path& path) {
     ssh_key generated = nullptr;
     if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &generated) != SSH_OK) {
@@ -106,43 +70,24 @@ void MakeKey(const fs::path& path) {
     }
     const OwnedKey key(generated);
     char* exported = nullptr;
-    if (ssh_pki_export_privkey_base64(key.get(), nullptr, nullptr, nullptr, &exported) != SSH_OK) {
+    if (ssh_pki_export_privkey_base64(key.get(), nullptr, nullptr, nullptr, &exported) !=
+        SSH_OK) {
         Fail(path, "libssh could not write the key out", "give a key made with ssh-keygen");
     }
     std::string text(exported);
     explicit_bzero(exported, text.size());
     ssh_string_free_char(exported);
-
-    // mkostemp makes a file of its own (O_EXCL, mode 600): never one someone else laid.
-    std::string temporary = path.string() + ".XXXXXX";
-    Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.Get() < 0) {
-        Fail(path, "cannot be made: " + ErrnoText(),
-             "give a file in a directory the gateway's user may write with --ssh-host-key");
-    }
-    const auto discard = [&] { unlink(temporary.c_str()); };
+    const std::string where = path.has_parent_path() ? path.parent_path().string() : ".";
+    const base::UniqueFd directory(open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     try {
-        WriteAll(file.Get(), text, path);
+        if (!directory.Valid()) throw std::system_error(errno, std::generic_category(), where);
+        base::ReplaceFileAt(directory.Get(), path.filename().string(), text, S_IRUSR | S_IWUSR);
+    } catch (const std::system_error& fault) {
         explicit_bzero(text.data(), text.size());
-        if (fsync(file.Get()) != 0 || !file.Close()) {
-            Fail(path, "cannot be written: " + ErrnoText(), "check the disk");
-        }
-    } catch (...) {
-        discard();
-        throw;
-    }
-    // A link replaces nothing: a file (or a link) that is there by now is left as it is.
-    const bool linked = link(temporary.c_str(), path.c_str()) == 0;
-    const int linkError = errno;
-    discard();
-    if (!linked && linkError != EEXIST) {
-        errno = linkError;
-        Fail(path, "cannot be made: " + ErrnoText(),
+        Fail(path, std::string("cannot be made: ") + fault.code().message(),
              "give a file in a directory the gateway's user may write with --ssh-host-key");
     }
-    Descriptor directory(open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0) fsync(directory.Get());
+    explicit_bzero(text.data(), text.size());
 }
 
 std::string FingerprintOf(const ssh_key key) {

@@ -1,8 +1,8 @@
 // The gateway's SSH host key: ed25519, in OpenSSH's format (ssh-keygen reads it, and a key of
 // ssh-keygen's will do). Made on the first start when there is none, by the user the gateway
-// runs as, readable by that user alone, and written through no link: a temporary file of its
-// own beside it, then a rename that replaces nothing. A key that is a link, not a regular
-// file, or open to others is refused with a line saying what to do.
+// runs as, readable by that user alone, and written through no link (a temporary of its own
+// beside it, renamed into place). A key that is a link, not a regular file, or open to others
+// is refused with a line saying what to do.
 #pragma once
 
 #include <libssh/libssh.h>

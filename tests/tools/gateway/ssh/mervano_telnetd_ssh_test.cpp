@@ -350,11 +350,11 @@ TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
     };
     const std::vector<Case> keys = {
         {"a link to a good key", [&] { fs::create_symlink(other, key_); },
-         "is a symbolic link; give the key file itself"},
+         "is a symbolic link, not a key file; give the key file itself"},
         {"a link to nothing (never followed)",
-         [&] { fs::create_symlink(dir_.Path() / "nothing", key_); }, "is a symbolic link"},
-        {"a directory", [&] { fs::create_directory(key_); }, "is not a regular file"},
-        {"a FIFO", [&] { mkfifo(key_.c_str(), 0600); }, "is not a regular file"},
+         [&] { fs::create_symlink(dir_.Path() / "nothing", key_); }, "is a symbolic link, not a key file"},
+        {"a directory", [&] { fs::create_directory(key_); }, "is a directory, not a key file"},
+        {"a FIFO", [&] { mkfifo(key_.c_str(), 0600); }, "is a FIFO, not a key file"},
         {"readable by others",
          [&] {
              fs::copy_file(other, key_);
