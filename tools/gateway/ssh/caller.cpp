@@ -277,7 +277,7 @@ void SshCaller::Pump() {
 }
 
 void SshCaller::Kick() {
-    if (kick_.Armed() || stage_ == Stage::Done) return;
+    if (kick_.Armed()) return;
     kick_.After(0ms, [this] {
         if (stage_ == Stage::KeyExchange) Process();
         Pump();
@@ -289,7 +289,7 @@ void SshCaller::Kick() {
 void SshCaller::WriteOutput() {
     if ((stage_ != Stage::Open && stage_ != Stage::Flushing) || channel_ == nullptr) return;
     bool wrote = false;
-    while (!output_.Empty() && (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) == 0) {
+    while (!output_.Empty() && !Unflushed()) {
         const std::size_t window = ssh_channel_window_size(channel_);
         if (window == 0) break;
         const std::string_view bytes = output_.Front().substr(0, std::min(window, WriteChunk));
@@ -304,6 +304,18 @@ void SshCaller::WriteOutput() {
         wrote = true;
     }
     if (wrote && stage_ == Stage::Open) roomGrew_ = true;
+}
+
+// libssh holds bytes the socket has not taken yet. It asks for the socket's room after every
+// write; whether it still holds anything is known without a system call when it holds none.
+bool SshCaller::Unflushed() const {
+    return (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0 &&
+           ssh_blocking_flush(session_, 0) != SSH_OK;
+}
+
+bool SshCaller::AnythingToTell() const {
+    return inputArrived_ || roomGrew_ || terminalChanged_ || goneToTell_ || shellToTell_ ||
+           (owner_ != nullptr && stage_ == Stage::Done);
 }
 
 // The door's status as the client's own (0: it ended well), then the channel's end; the
@@ -323,7 +335,7 @@ void SshCaller::Watch() {
     // Keys are read while the queue has room; a hang-up is seen whatever the queue holds.
     short events = POLLRDHUP;
     if (stage_ != Stage::Open || input_.Size() < InputLimit) events |= POLLIN;
-    if ((ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0) events |= POLLOUT;
+    if (Unflushed()) events |= POLLOUT;
     if (events == watched_) return;
     watched_ = events;
     loop_.SetEvents(fd_, events);
@@ -339,7 +351,6 @@ void SshCaller::Finish() {
     if (stage_ == Stage::Done) return;
     const bool wasCaller = owner_ == nullptr;
     stage_ = Stage::Done;
-    kick_.Cancel();
     limitTimer_.Cancel();
     lingerTimer_.Cancel();
     loop_.Forget(fd_);
@@ -400,10 +411,16 @@ std::size_t SshCaller::Receive(std::string& into, std::size_t max) {
     return count;
 }
 
+// Written at once while the socket takes it, so that an echo costs no round of the loop. What
+// libssh does meanwhile (it may read) is told from the loop; room made here is no news.
 void SshCaller::Send(std::string_view bytes) {
     if (stage_ != Stage::Open || bytes.empty()) return;
     output_.Append(bytes);
-    Kick();
+    const bool roomGrew = roomGrew_;
+    WriteOutput();
+    roomGrew_ = roomGrew;
+    if (stage_ != Stage::Done) Watch();
+    if (AnythingToTell()) Kick();
 }
 
 std::size_t SshCaller::OutputRoom() const {

@@ -115,6 +115,8 @@ class SshCaller final : public CallerLink {
     void Pump();
     void Kick();
     void WriteOutput();
+    bool Unflushed() const;
+    bool AnythingToTell() const;
     void CloseChannel();
     void Watch();
     void Lost();

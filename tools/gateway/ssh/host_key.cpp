@@ -70,8 +70,7 @@ void MakeKey(const fs::path& path) {
     }
     const OwnedKey key(generated);
     char* exported = nullptr;
-    if (ssh_pki_export_privkey_base64(key.get(), nullptr, nullptr, nullptr, &exported) !=
-        SSH_OK) {
+    if (ssh_pki_export_privkey_base64(key.get(), nullptr, nullptr, nullptr, &exported) != SSH_OK) {
         Fail(path, "libssh could not write the key out", "give a key made with ssh-keygen");
     }
     std::string text(exported);
