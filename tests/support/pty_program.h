@@ -32,6 +32,7 @@ class PtyProgram {
         std::vector<std::string> argsCopy = args;
         std::vector<std::string> envCopy = env;
         std::vector<char*> argv;
+        argv.reserve(argsCopy.size() + 1);
         for (std::string& arg : argsCopy) argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_ = forkpty(&master_, nullptr, nullptr, &size);

@@ -116,12 +116,6 @@ class ToolsTelnetd : public ::testing::Test {
 // Quick settings: nothing to detect, so the prompt or the door comes at once.
 const std::vector<std::string> Plain = {"--ansi", "no", "--charset", "cp437"};
 
-std::vector<std::string> With(std::vector<std::string> options,
-                              const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
-
 TEST_F(ToolsTelnetd, SeveralCallersAtOnceEachWithTheirOwnNameAndNode) {
     StartServer(With(Plain, {"--ask-name", "--nodes", "3", "--per-address", "3"}));
     const std::vector<std::string> names = {"Ann Archer", "Bob", "Cy Young"};

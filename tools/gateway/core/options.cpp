@@ -62,7 +62,9 @@ OptionTaker Text(const std::string& name, Field& field) {
 // port 0); empty `address` for a port alone.
 std::string TakePortOrAddress(const std::string& name, const std::string& value,
                               std::string& address, std::uint16_t& port) {
-    const std::string wrong = "--" + name + " takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
+    const auto wrong = [&] {
+        return "--" + name + " takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
+    };
     long number = 0;
     if (ParseCount(value, 65535, number)) {
         address.clear();
@@ -72,15 +74,15 @@ std::string TakePortOrAddress(const std::string& name, const std::string& value,
     const std::size_t colon = value.rfind(':');
     if (colon == std::string::npos || value.back() == ']' ||
         !ParseCount(value.substr(colon + 1), 65535, number)) {
-        return wrong;
+        return wrong();
     }
     ListenSpec spec;
     try {
         spec = ParseListenSpec(value, 0);
     } catch (const ListenSpecError&) {
-        return wrong;
+        return wrong();
     }
-    if (spec.port != number) return wrong;
+    if (spec.port != number) return wrong();
     address = spec.host;
     port = spec.port;
     return {};

@@ -229,8 +229,14 @@ void SshCaller::Process() {
     if (stage_ == Stage::KeyExchange) {
         const int status = ssh_handle_key_exchange(session_);
         if (status == SSH_ERROR) {
-            Drop("key exchange failed: " +
-                 base::EscapedCut(ssh_get_error(session_), ErrorTextLimit));
+            // A client that went away (it may have finished the exchange in the same read) is
+            // no failure of the exchange.
+            if ((ssh_get_status(session_) & SSH_CLOSED) != 0 || !ssh_is_connected(session_)) {
+                Drop("gone during the key exchange");
+            } else {
+                Drop("key exchange failed: " +
+                     base::EscapedCut(ssh_get_error(session_), ErrorTextLimit));
+            }
             return;
         }
         if (event_ == nullptr) {

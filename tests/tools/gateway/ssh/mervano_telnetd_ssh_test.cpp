@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "support/pty_program.h"
@@ -137,12 +138,6 @@ class SshGateway : public ::testing::Test {
 };
 
 const std::vector<std::string> Plain = {"--ansi", "no", "--charset", "cp437"};
-
-std::vector<std::string> With(std::vector<std::string> options,
-                              const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 // A caller's whole call in the door, as a person makes it with each client: the banner, a
 // menu page, a listing, and quitting, which ends the client well.
@@ -426,11 +421,25 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
     const auto noAttacker = [] { return std::shared_ptr<void>(); };
     // The door's writes stopped short: the gateway held it back instead of queueing.
     const auto doorHeldBack = [&] {
-        const std::string door = Children(server_->Pid());
-        ASSERT_NE(door, "") << "the flooding door has ended: it was not held back";
-        const long written = BytesWritten(std::stoi(door));
-        EXPECT_GE(written, 0);
-        EXPECT_LT(written, 8L * 1024 * 1024) << "bytes the door got to write";
+        std::istringstream doors(Children(server_->Pid()));
+        long most = -1;
+        for (pid_t door = 0; doors >> door;) most = std::max(most, BytesWritten(door));
+        ASSERT_GE(most, 0) << "the flooding door has ended: it was not held back";
+        EXPECT_LT(most, 8L * 1024 * 1024) << "bytes the door got to write";
+    };
+    // A client under a terminal nobody reads, to a door that sends without end: held back,
+    // then hung up at the stall limit.
+    const auto neverReading = [](std::function<std::vector<std::string>()> client) {
+        return [client] {
+            auto caller = std::make_shared<PtyProgram>(client(), std::vector<std::string>{});
+            EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
+            std::this_thread::sleep_for(1s);
+            return std::static_pointer_cast<void>(caller);
+        };
+    };
+    const auto floodHungUp = [&](std::shared_ptr<void>&) {
+        doorHeldBack();
+        EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
     };
     const std::vector<Case> cases = {
         {"a client that never finishes the key exchange",
@@ -493,30 +502,12 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
          }},
         {"a huge window, never reading (plink)",
          {"--stall-limit", "2"},
-         [&] {
-             auto caller = std::make_shared<PtyProgram>(Plink({"flood@127.0.0.1"}),
-                                                        std::vector<std::string>{});
-             EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
-             std::this_thread::sleep_for(1s);
-             return std::static_pointer_cast<void>(caller);
-         },
-         [&](std::shared_ptr<void>&) {
-             doorHeldBack();
-             EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
-         }},
+         neverReading([&] { return Plink({"flood@127.0.0.1"}); }),
+         floodHungUp},
         {"a caller who never reads (ssh)",
          {"--stall-limit", "2"},
-         [&] {
-             auto caller =
-                 std::make_shared<PtyProgram>(Ssh({"flood@127.0.0.1"}), std::vector<std::string>{});
-             EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
-             std::this_thread::sleep_for(1s);
-             return std::static_pointer_cast<void>(caller);
-         },
-         [&](std::shared_ptr<void>&) {
-             doorHeldBack();
-             EXPECT_NE(WaitLog("name=\"flood\"", 10s).find(" how=hang-up "), std::string::npos);
-         }},
+         neverReading([&] { return Ssh({"flood@127.0.0.1"}); }),
+         floodHungUp},
         {"a disconnect at every step of the way in",
          {},
          noAttacker,
@@ -535,7 +526,9 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
              EXPECT_NE(WaitLog("gone during the key exchange", 5s), "");
              using Step = std::function<bool(SshClient&)>;
              const std::vector<std::pair<Step, std::string>> steps = {
-                 {[&](SshClient& c) { return c.Connect(port_); }, "gone before logging in"},
+                 // Through the exchange for the client; the gateway may read its last packet
+                 // and the client's going in one go.
+                 {[&](SshClient& c) { return c.Connect(port_); }, "dropped peer="},
                  {[&](SshClient& c) { return c.Connect(port_) && c.Login("ada"); },
                   "gone before opening a session"},
                  {[&](SshClient& c) { return c.Connect(port_) && c.Login("ada") && c.Session(); },
