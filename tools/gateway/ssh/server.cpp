@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // libssh's own choices less SHA-1 (in the key exchange, the host key and the MACs) and the
-// CBC ciphers: what current OpenSSH, PuTTY and SyncTERM offer first anyway.
+// CBC ciphers; current clients offer these first anyway.
 constexpr const char* KeyExchanges =
     "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
     "ecdh-sha2-nistp521,diffie-hellman-group18-sha512,diffie-hellman-group16-sha512,"
