@@ -1,7 +1,5 @@
 #include "tools/gateway/ssh/server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,10 +72,6 @@ SshServer::~SshServer() {
 }
 
 void SshServer::Adopt(int fd) {
-    // A session is interactive: each packet goes at once, as sshd sends a pty's (Nagle would
-    // hold the tail of every screen write for the client's delayed acknowledgement).
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     CallerPeer peer = PeerOf(fd, "ssh");
     const auto turnAway = [&](const char* how, const std::string& why) {
         log_.Warning(std::string(how) + " peer=" + FormatPeer(peer) + " via=ssh (" + why + ")");

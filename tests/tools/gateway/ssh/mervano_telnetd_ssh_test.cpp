@@ -149,8 +149,9 @@ TEST_F(SshGateway, OpenSshAndPlinkMakeAWholeCall) {
         const char* term;  // as the door line of the log shows it
     };
     const std::vector<Client> clients = {
-        {"ssh", Ssh({"ada@127.0.0.1"}), "term=xterm-256color size=80x25 charset=utf8 ansi=yes"},
-        {"plink", Plink({"ada@127.0.0.1"}), "term=xterm size=80x25 charset=utf8 ansi=yes"},
+        {"ssh", Ssh({"ada@127.0.0.1"}),
+         "term=xterm-256color size=80x25 charset=utf8 by=type ansi=yes"},
+        {"plink", Plink({"ada@127.0.0.1"}), "term=xterm size=80x25 charset=utf8 by=type ansi=yes"},
     };
     for (const Client& client : clients) {
         SCOPED_TRACE(client.name);
@@ -176,8 +177,11 @@ TEST_F(SshGateway, OpenSshAndPlinkMakeAWholeCall) {
         ASSERT_TRUE(caller.WaitFor(MenuPrompt, 10s, seen)) << caller.output.substr(seen);
         caller.Type("q\r");
         EXPECT_EQ(caller.Wait(15s), 0) << caller.output.substr(seen);
-        EXPECT_TRUE(Logged(std::string("via=ssh ") + client.term));
-        const std::string end = WaitLog("end node=", 10s);
+        ASSERT_TRUE(Logged(" end node=")) << ::testing::PrintToString(log_);
+        const std::string end = *std::find_if(log_.rbegin(), log_.rend(), [](const auto& line) {
+            return line.find(" end node=") != std::string::npos;
+        });
+        EXPECT_NE(end.find(std::string("via=ssh ") + client.term), std::string::npos) << end;
         EXPECT_NE(end.find("how=quit door=0"), std::string::npos) << end;
         EXPECT_NE(end.find("name=\"ada\""), std::string::npos) << end;
     }
