@@ -103,6 +103,8 @@ inline std::vector<std::string> With(std::vector<std::string> options,
 
 // What a caller beyond the gateway's limits receives, whatever the transport.
 inline constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
+// What every caller is told when the gateway is stopped.
+inline constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
 // Sends `bytes` on `socket` again and again without reading, for `span` or until the socket
 // has taken nothing for a second; returns how much it took.

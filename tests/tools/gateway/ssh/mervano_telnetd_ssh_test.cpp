@@ -28,7 +28,6 @@ constexpr const char* Banner = "Mervano Registry Version 2.0";
 constexpr const char* IntroPrompt = "Press ENTER To Continue -> ";
 constexpr const char* MenuPrompt = "Listing Number or Press ENTER to continue -> ";
 constexpr const char* ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
-constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
 // A socket connected to 127.0.0.1:`port` that speaks no SSH; -1 on failure.
 int RawConnection(std::uint16_t port) {
@@ -433,7 +432,7 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
     };
     // A client under a terminal nobody reads, to a door that sends without end: held back,
     // then hung up at the stall limit.
-    const auto neverReading = [](std::function<std::vector<std::string>()> client) {
+    const auto neverReading = [](const std::function<std::vector<std::string>()>& client) {
         return [client] {
             auto caller = std::make_shared<PtyProgram>(client(), std::vector<std::string>{});
             EXPECT_TRUE(caller->WaitFor("ready", 5s)) << caller->output;
