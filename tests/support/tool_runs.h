@@ -94,8 +94,17 @@ bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseco
 // The port in the gateway's "listening on ADDRESS port N" line; 0 when there is none.
 std::uint16_t ListeningPort(const std::string& logLine);
 
+// `options` with `more` after them (a gateway's command line and a case's own).
+inline std::vector<std::string> With(std::vector<std::string> options,
+                                     const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
 // What a caller beyond the gateway's limits receives, whatever the transport.
 inline constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
+// What every caller is told when the gateway is stopped.
+inline constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
 // Sends `bytes` on `socket` again and again without reading, for `span` or until the socket
 // has taken nothing for a second; returns how much it took.

@@ -1,8 +1,9 @@
-// mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet or a
-// web page (or, with --inetd, one at a time from inetd or systemd), each gets a node and the
+// mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet, SSH or
+// a web page (or, with --inetd, one at a time from inetd or systemd), each gets a node and the
 // door. main() is the start-up in the order it must happen: /dev/null on any standard
 // descriptor that is closed, read the options, take the inetd connection, check the setup,
-// listen while still root, drop privileges, open the log, run.
+// listen while still root, drop privileges, open the log, run (where the SSH host key is read,
+// or made, by the user the gateway has become).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -28,6 +29,7 @@
 #include "tools/gateway/core/options.h"
 #include "tools/gateway/core/privileges.h"
 #include "tools/gateway/core/socket_acceptor.h"
+#include "tools/gateway/ssh/front.h"
 #include "tools/gateway/telnet/caller.h"
 #include "tools/gateway/web/front.h"
 
@@ -65,6 +67,7 @@ struct InetdCall {
 struct Listeners {
     std::vector<tools::ListeningSocket> telnet;
     std::vector<tools::ListeningSocket> web;
+    std::vector<tools::ListeningSocket> ssh;
 };
 
 bool IsSocket(int fd) {
@@ -111,6 +114,11 @@ fs::path CheckSetup(const tools::TelnetdOptions& options) {
                            "--web: this mervano-telnetd was built without the web terminal "
                            "(CMake option MERVANO_WEB)");
     }
+    if (!options.ssh.empty() && !tools::SshBuiltIn()) {
+        throw StartFailure(BadUsage,
+                           "--ssh: this mervano-telnetd was built without SSH (CMake option "
+                           "MERVANO_SSH)");
+    }
     std::error_code status;
     if (!fs::is_directory(options.call.doorDir, status)) {
         throw StartFailure(BadUsage,
@@ -142,10 +150,23 @@ Listeners Listen(const tools::TelnetdOptions& options) {
             for (tools::ListeningSocket& socket : ListenFor(spec)) {
                 listeners.telnet.push_back(socket);
             }
+            // The SSH ports given without an address of their own, where telnet listens.
+            for (const tools::TelnetdOptions::SshPort& ssh : options.ssh) {
+                if (!ssh.address.empty()) continue;
+                for (tools::ListeningSocket& socket : ListenFor({spec.host, ssh.port})) {
+                    listeners.ssh.push_back(socket);
+                }
+            }
             // The web port where telnet listens, unless it was given an address of its own.
             if (!options.web || !options.webAddress.empty()) continue;
             spec.port = options.webPort;
             for (tools::ListeningSocket& socket : ListenFor(spec)) listeners.web.push_back(socket);
+        }
+        for (const tools::TelnetdOptions::SshPort& ssh : options.ssh) {
+            if (ssh.address.empty()) continue;
+            for (tools::ListeningSocket& socket : ListenFor({ssh.address, ssh.port})) {
+                listeners.ssh.push_back(socket);
+            }
         }
         if (options.web && !options.webAddress.empty()) {
             for (tools::ListeningSocket& socket :
@@ -203,6 +224,9 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
     for (const tools::ListeningSocket& socket : listeners.telnet) {
         log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
     }
+    for (const tools::ListeningSocket& socket : listeners.ssh) {
+        log.Event("SSH on " + socket.address + " port " + std::to_string(socket.port));
+    }
     for (const tools::ListeningSocket& socket : listeners.web) {
         const bool v6 = socket.address.find(':') != std::string::npos;
         log.Event("web page at http://" + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
@@ -250,6 +274,17 @@ int SignalDescriptor() {
     return fd;
 }
 
+// --ssh-fingerprint: the host key's fingerprint on standard output, as ssh-keygen -l shows it.
+int PrintFingerprint(const fs::path& hostKey, tools::GatewayLog& log) {
+    try {
+        std::cout << tools::SshFingerprint(hostKey) << std::endl;
+        return std::cout ? 0 : CannotRun;
+    } catch (const std::exception& fault) {
+        log.Fault(fault.what());
+        return CannotRun;
+    }
+}
+
 // The gateway at work: the transports hand their callers to the gateway until it is told to
 // stop (or, with --inetd or --sessions, has had its callers) and every call has ended.
 int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& settings,
@@ -258,9 +293,11 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
     tools::Gateway gateway(loop, settings, log);
     std::optional<tools::SocketAcceptor> telnet;
     std::unique_ptr<tools::WebFront> web;
+    std::unique_ptr<tools::SshFront> ssh;
     const auto stopAccepting = [&] {
         if (telnet) telnet->Stop();
         if (web) web->Stop();
+        if (ssh) ssh->Stop();
     };
     bool stopping = false;
     const auto stop = [&] {
@@ -319,6 +356,19 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
                 return CannotRun;
             }
         }
+        if (!options.ssh.empty()) {
+            // Here, after --user: the key is made by, and belongs to, the user that reads it
+            // at every start.
+            try {
+                ssh = tools::StartSsh(loop,
+                                      {std::move(listeners.ssh), options.sshHostKey,
+                                       options.call.loginLimit, settings.perAddress},
+                                      log, admit);
+            } catch (const std::exception& fault) {
+                log.Fault(fault.what());
+                return CannotRun;
+            }
+        }
     }
     for (;;) {
         // Everything is driven by descriptors and timers; the bound only keeps a lost
@@ -351,6 +401,7 @@ int main(int argc, char** argv) {
         return BadUsage;
     }
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
+    if (options.sshFingerprint) return PrintFingerprint(options.sshHostKey, log);
     try {
         const InetdCall inetd = options.inetd ? TakeInetdConnection(log) : InetdCall{};
         const fs::path door = CheckSetup(options);

@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
-
 // Connections waiting in the kernel's queue for the listening socket on 127.0.0.1:`port` (a
 // listening socket's rx_queue in /proc/net/tcp); -1 when there is no such socket.
 long WaitingToBeAccepted(std::uint16_t port) {
@@ -115,12 +113,6 @@ class ToolsTelnetd : public ::testing::Test {
 
 // Quick settings: nothing to detect, so the prompt or the door comes at once.
 const std::vector<std::string> Plain = {"--ansi", "no", "--charset", "cp437"};
-
-std::vector<std::string> With(std::vector<std::string> options,
-                              const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 TEST_F(ToolsTelnetd, SeveralCallersAtOnceEachWithTheirOwnNameAndNode) {
     StartServer(With(Plain, {"--ask-name", "--nodes", "3", "--per-address", "3"}));

@@ -27,6 +27,19 @@ bool IsTypeCharacter(char c) {
 
 }  // namespace
 
+std::string KeptTerminalType(std::string_view name, std::size_t limit) {
+    std::string type;
+    for (const char c : name) {
+        if (type.size() >= limit) break;
+        if (IsTypeCharacter(c)) type.push_back(c);
+    }
+    return type;
+}
+
+bool PlausibleWindowSize(int columns, int rows) {
+    return columns >= 0 && rows >= 0 && columns <= MaxWindowSide && rows <= MaxWindowSide;
+}
+
 TelnetFilter::TelnetFilter(const TelnetSettings& settings)
     : settings_(settings), telnet_(telnet_init(Options, &TelnetFilter::OnEvent, 0, this)) {
     if (telnet_ == nullptr) throw std::runtime_error("libtelnet: out of memory");
@@ -102,9 +115,7 @@ void TelnetFilter::TakeTerminalType(const char* name) {
     // again, and we never ask again.
     if (terminal_.typeAnswered || name == nullptr) return;
     terminal_.typeAnswered = true;
-    for (const char* c = name; *c != '\0' && terminal_.type.size() < TypeLimit; ++c) {
-        if (IsTypeCharacter(*c)) terminal_.type.push_back(*c);
-    }
+    terminal_.type = KeptTerminalType(name, TypeLimit);
 }
 
 void TelnetFilter::TakeWindowSize(std::string_view body) {
@@ -114,7 +125,7 @@ void TelnetFilter::TakeWindowSize(std::string_view body) {
     };
     const int columns = byte(0) << 8 | byte(1);
     const int rows = byte(2) << 8 | byte(3);
-    if (columns > MaxWindowSide || rows > MaxWindowSide) return;
+    if (!PlausibleWindowSize(columns, rows)) return;
     terminal_.columns = columns;
     terminal_.rows = rows;
 }

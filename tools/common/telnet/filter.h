@@ -43,6 +43,12 @@ struct TelnetTerminal {
     int rows = 0;
 };
 
+// A terminal's name for itself as it is kept, however it came (TTYPE here, an SSH pty
+// request): letters, digits and . _ + / - only, at most `limit` characters.
+std::string KeptTerminalType(std::string_view name, std::size_t limit);
+// A window size as it is kept: sides past 1000 are taken for noise.
+bool PlausibleWindowSize(int columns, int rows);
+
 class TelnetFilter {
   public:
     // The most bytes one FromPeer or FromDoor call may be given.

@@ -161,7 +161,7 @@ void Call::EndProbe() {
         SendText(NamePrompt::Question);
         TakeName();
     } else {
-        name_ = "Guest";
+        name_ = link_->Peer().name.empty() ? std::string("Guest") : link_->Peer().name;
         StartDoor();
     }
 }

@@ -16,6 +16,9 @@ struct CallerPeer {
     std::uint16_t port = 0;
     // How the caller came, for the log: "telnet", or the web page's address.
     std::string via;
+    // The name the caller came with (an SSH user name), cleaned as a typed name is (see
+    // CleanedName), in code page 437; empty: none, and the caller is Guest unless asked.
+    std::string name = {};
 };
 
 struct CallerTerminal {

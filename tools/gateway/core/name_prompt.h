@@ -31,4 +31,9 @@ class NamePrompt {
     Escape escape_ = Escape::None;
 };
 
+// A name that came whole (code page 437) as the prompt would have taken it typed: control
+// bytes and escape sequences dropped, backspace and DEL erasing, at most NameLimit
+// characters, outer blanks trimmed; empty when nothing of a name is left.
+std::string CleanedName(std::string_view text);
+
 }  // namespace tools

@@ -58,6 +58,36 @@ OptionTaker Text(const std::string& name, Field& field) {
     };
 }
 
+// --NAME [ADDR:]PORT: a port alone, or an address with its port (an address alone would be
+// port 0); empty `address` for a port alone.
+std::string TakePortOrAddress(const std::string& name, const std::string& value,
+                              std::string& address, std::uint16_t& port) {
+    const auto wrong = [&] {
+        return "--" + name + " takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
+    };
+    long number = 0;
+    if (ParseCount(value, 65535, number)) {
+        address.clear();
+        port = static_cast<std::uint16_t>(number);
+        return {};
+    }
+    const std::size_t colon = value.rfind(':');
+    if (colon == std::string::npos || value.back() == ']' ||
+        !ParseCount(value.substr(colon + 1), 65535, number)) {
+        return wrong();
+    }
+    ListenSpec spec;
+    try {
+        spec = ParseListenSpec(value, 0);
+    } catch (const ListenSpecError&) {
+        return wrong();
+    }
+    if (spec.port != number) return wrong();
+    address = spec.host;
+    port = spec.port;
+    return {};
+}
+
 }  // namespace
 
 ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
@@ -121,29 +151,10 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                "serve the web terminal on PORT too, where telnet listens or at ADDR only "
                "(0: any port)",
                [&](const std::string& value) {
-                   std::string wrong = "--web takes PORT or ADDR:PORT ([ADDR]:PORT for IPv6)";
-                   long number = 0;
-                   if (ParseCount(value, 65535, number)) {
-                       options.webPort = static_cast<std::uint16_t>(number);
-                   } else {
-                       // An address must come with its port: "host" alone would be port 0.
-                       const std::size_t colon = value.rfind(':');
-                       if (colon == std::string::npos || value.back() == ']' ||
-                           !ParseCount(value.substr(colon + 1), 65535, number)) {
-                           return wrong;
-                       }
-                       ListenSpec spec;
-                       try {
-                           spec = ParseListenSpec(value, 0);
-                       } catch (const ListenSpecError&) {
-                           return wrong;
-                       }
-                       if (spec.port != number) return wrong;
-                       options.webAddress = spec.host;
-                       options.webPort = spec.port;
-                   }
-                   options.web = true;
-                   return std::string();
+                   std::string wrong =
+                       TakePortOrAddress("web", value, options.webAddress, options.webPort);
+                   options.web = wrong.empty();
+                   return wrong;
                })
         .Value("web-files", "DIR", "the web page's files (default: as built or installed)",
                Text("web-files", options.webFiles))
@@ -171,9 +182,32 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                    options.webHosts.push_back(name);
                    return std::string();
                })
-        .Operands(1, 1, "expected the door directory");
+        .Value("ssh", "[ADDR:]PORT",
+               "take SSH callers on PORT too, where telnet listens or at ADDR only (0: any "
+               "port); repeatable",
+               [&](const std::string& value) {
+                   TelnetdOptions::SshPort ssh;
+                   std::string wrong = TakePortOrAddress("ssh", value, ssh.address, ssh.port);
+                   if (wrong.empty()) options.ssh.push_back(ssh);
+                   return wrong;
+               })
+        .Value("ssh-host-key", "FILE",
+               "the SSH host key, made there when missing (default "
+               "/var/lib/mervano/ssh_host_ed25519_key)",
+               Text("ssh-host-key", options.sshHostKey))
+        .Flag("ssh-fingerprint", "print the SSH host key's fingerprint and exit",
+              [&] { options.sshFingerprint = true; })
+        .Operands(0, 1, "expected the door directory");
     ParsedCommand parsed = line.Parse(args);
     if (parsed.action != CommandAction::Run) return parsed;
+    // The fingerprint is a question about the key alone.
+    if (options.sshFingerprint) return parsed;
+    if (parsed.operands.empty()) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "expected the door directory";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
     if (options.syslog && !options.logFile.empty()) {
         parsed.action = CommandAction::Error;
         parsed.text = "--log and --syslog exclude each other";
@@ -183,6 +217,12 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
     if (options.web && options.inetd) {
         parsed.action = CommandAction::Error;
         parsed.text = "--web and --inetd exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    if (!options.ssh.empty() && options.inetd) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--ssh and --inetd exclude each other";
         parsed.usage = line.Usage();
         return parsed;
     }

@@ -31,6 +31,14 @@ struct TelnetdOptions {
     std::filesystem::path webFiles;       // empty: where the build or installation put them
     std::vector<std::string> webProxies;  // numeric, as CanonicalAddress gives them
     std::vector<std::string> webHosts;    // host names or numeric addresses, without a port
+    // SSH callers: each port where telnet listens, or at the one address given with it.
+    struct SshPort {
+        std::string address;  // empty: where telnet listens
+        std::uint16_t port = 0;
+    };
+    std::vector<SshPort> ssh;
+    std::filesystem::path sshHostKey = "/var/lib/mervano/ssh_host_ed25519_key";
+    bool sshFingerprint = false;  // print the host key's fingerprint and exit
     // What each call is given; doorBinary empty: mervano beside the gateway.
     CallSettings call;
 };

@@ -1,0 +1,56 @@
+// libssh's server for the gateway: the host key and the algorithms, and the connections still
+// logging in, each an SshCaller until its shell is granted, when it goes to the gateway. The
+// logins at once, and those from one address, are bounded; one that fails is logged.
+#pragma once
+
+#include <libssh/server.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tools/common/events/loop.h"
+#include "tools/gateway/core/log.h"
+#include "tools/gateway/ssh/caller.h"
+#include "tools/gateway/ssh/host_key.h"
+
+namespace tools {
+
+class SshServer final : public SshCaller::Owner {
+  public:
+    using Arrival = std::function<void(std::unique_ptr<CallerLink>)>;
+    // Connections logging in at once; past it, and past `perAddress` from one address, a new
+    // one is closed at once.
+    static constexpr std::size_t LoginsAtOnce = 64;
+
+    SshServer(EventLoop& loop, OwnedKey hostKey, std::chrono::milliseconds loginLimit,
+              int perAddress, const GatewayLog& log, Arrival arrival);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    // A connected socket, prepared (PrepareCallerSocket), which the server then owns.
+    void Adopt(int fd);
+    // Every connection still logging in is closed, and none is handed on any more.
+    void CloseAll();
+    std::size_t LoggingIn() const { return loggingIn_.size(); }
+
+  private:
+    void OnShell(SshCaller& caller) override;
+    void OnDropped(SshCaller& caller) override;
+    void Sweep();
+
+    EventLoop& loop_;
+    std::chrono::milliseconds loginLimit_;
+    int perAddress_;
+    const GatewayLog& log_;
+    Arrival arrival_;
+    ssh_bind bind_;
+    std::vector<std::unique_ptr<SshCaller>> loggingIn_;
+    std::vector<const SshCaller*> shells_;
+    bool closed_ = false;
+    ScopedTimer sweep_;
+};
+
+}  // namespace tools
