@@ -59,6 +59,17 @@ constexpr std::array<Reverse, 128> ReverseTable = [] {
     return table;
 }();
 
+// The small letters of the upper half whose capitals the code page has too: c cedilla, u and
+// o umlaut, e acute, a umlaut, a ring, ae, n tilde, sigma, phi.
+struct CasePair {
+    std::uint8_t small;
+    std::uint8_t capital;
+};
+constexpr CasePair CasePairs[] = {
+    {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+    {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8},
+};
+
 // The start of a UTF-8 sequence: the bits the lead byte carries, the smallest value the
 // sequence may encode (anything below is an overlong form) and the continuation bytes to
 // come; false for a byte no sequence begins with.
@@ -97,8 +108,13 @@ void AppendUtf8(std::string& out, char32_t c) {
     } else if (c < 0x800) {
         out.push_back(static_cast<char>(0xC0 | c >> 6));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
+    } else if (c < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
@@ -126,6 +142,27 @@ int UnicodeToCp437(char32_t c) {
         [](const Reverse& entry, char32_t value) { return entry.unicode < value; });
     if (found == ReverseTable.end() || found->unicode != c) return -1;
     return found->cp437;
+}
+
+std::uint8_t UpperCp437(std::uint8_t ch) {
+    if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+    for (const CasePair& pair : CasePairs)
+        if (pair.small == ch) return pair.capital;
+    return ch;
+}
+
+std::string UpperCp437(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) out.push_back(static_cast<char>(UpperCp437(static_cast<std::uint8_t>(c))));
+    return out;
+}
+
+std::string CodePoint(char32_t c) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string digits;
+    for (; c != 0 || digits.size() < 4; c >>= 4) digits.insert(digits.begin(), Digits[c & 0xF]);
+    return "U+" + digits;
 }
 
 Utf8Char FirstUtf8(std::string_view text) {

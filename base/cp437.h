@@ -10,7 +10,7 @@
 namespace base {
 
 char32_t Cp437ToUnicode(std::uint8_t ch);
-// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+// Appends the UTF-8 form of a character (U+0000 to U+10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
 // Appends the character's UTF-8 form.
 void AppendCp437AsUtf8(std::string& out, std::uint8_t ch);
@@ -23,6 +23,15 @@ void AppendCp437TextAsUtf8(std::string& out, std::string_view text);
 // -1 when code page 437 has no such character. The control range's glyphs are not mapped
 // back, so that no typed or pasted character becomes a control byte.
 int UnicodeToCp437(char32_t c);
+
+// The byte of the capital letter code page 437 has for a small one (a to z, and the accented
+// and Greek letters whose capitals it has: \x82 e acute gives \x90 E acute); any other byte
+// as it is (\x85 a grave, whose capital code page 437 lacks).
+std::uint8_t UpperCp437(std::uint8_t ch);
+std::string UpperCp437(std::string_view text);
+
+// A character's number as Unicode writes it: "U+00E9", "U+1F600".
+std::string CodePoint(char32_t c);
 
 // The UTF-8 character at the start of `text`: its value and its length in bytes, or a length
 // of 0 for a malformed one (a stray continuation byte, a cut or overlong sequence, a

@@ -14,7 +14,7 @@
 namespace toolstest {
 namespace {
 
-TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
+TEST(ToolsEscapedText, NoRawControlHiddenCharacterOrInvalidUtf8) {
     const std::pair<std::string, std::string> cases[] = {
         {"Jane Doe, node 3", "Jane Doe, node 3"},
         {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
@@ -37,6 +37,21 @@ TEST(ToolsEscapedText, NoRawControlByteOrInvalidUtf8) {
         {"end\xe2\x94", "end\\xe2\\x94"},
         // The escape itself stays unambiguous.
         {"C:\\DOORS", "C:\\\\DOORS"},
+        // What reorders or hides text goes byte by byte, as the C1 controls do: a right-to-left
+        // override would show "exe.txt" as "txt.exe"; the characters on either side of each
+        // range stay.
+        {"report\xe2\x80\xaetxt.exe", "report\\xe2\\x80\\xaetxt.exe"},
+        {"\xe2\x80\x8a\xe2\x80\x8b\xe2\x80\x8f\xe2\x80\x90",
+         "\xe2\x80\x8a\\xe2\\x80\\x8b\\xe2\\x80\\x8f\xe2\x80\x90"},
+        {"\xe2\x80\xa7\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa\xe2\x80\xae\xe2\x80\xaf",
+         "\xe2\x80\xa7\\xe2\\x80\\xa8\\xe2\\x80\\xa9\\xe2\\x80\\xaa\\xe2\\x80\\xae\xe2\x80\xaf"},
+        {"\xe2\x81\x9f\xe2\x81\xa0\xe2\x81\xa4\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xaf\xe2\x81\xb0",
+         "\xe2\x81\x9f\\xe2\\x81\\xa0\\xe2\\x81\\xa4\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe2\\x81\\xaf"
+         "\xe2\x81\xb0"},
+        // Arabic letter mark, soft hyphen, byte order mark, tags; U+E0080 is none of them.
+        {"\xd8\x9c\xc2\xad\xef\xbb\xbf\xef\xbb\xbe\xf3\xa0\x80\x81\xf3\xa0\x81\xbf\xf3\xa0\x82\x80",
+         "\\xd8\\x9c\\xc2\\xad\\xef\\xbb\\xbf\xef\xbb\xbe\\xf3\\xa0\\x80\\x81\\xf3\\xa0\\x81\\xbf"
+         "\xf3\xa0\x82\x80"},
     };
     for (const auto& [raw, shown] : cases) {
         EXPECT_EQ(base::Escaped(raw), shown) << raw;

@@ -5,7 +5,6 @@
 #include "app/menus.h"
 #include "app/screen_file.h"
 #include "tools/build/listing_layout.h"
-#include "tools/build/menu_pages.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {
@@ -31,10 +30,11 @@ std::string ScreenFileOf(std::size_t page, bool ansi) {
 }  // namespace
 
 DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses,
-                                  const std::string& town) {
+                                  const MenuHeading& heading) {
     DirectoryFiles out;
     const MenuLayout layout = LayOutMenus(businesses);
     out.cuts = layout.cuts;
+    out.headingCuts = HeadingCuts(heading);
 
     std::vector<std::string> config = {std::to_string(layout.listings.size()),
                                        std::to_string(layout.pages.size())};
@@ -49,9 +49,9 @@ DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses,
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         const std::size_t number = i + 1;
         out.files[ScreenFileOf(number, true)] =
-            AnsiMenu(layout.pages[i], number, layout.pages.size());
+            AnsiMenu(layout.pages[i], number, layout.pages.size(), heading);
         out.files[ScreenFileOf(number, false)] =
-            PlainMenu(layout.pages[i], number, layout.pages.size(), town);
+            PlainMenu(layout.pages[i], number, layout.pages.size(), heading);
     }
     return out;
 }

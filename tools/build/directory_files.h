@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/build/menu_pages.h"
 #include "tools/build/registry_table.h"
 
 namespace tools {
@@ -15,9 +16,11 @@ struct DirectoryFiles {
     std::map<std::string, std::string> files;  // name -> contents
     // Texts cut to fit a menu page: (row of the table, what was cut).
     std::vector<std::pair<std::size_t, std::string>> cuts;
+    // What of the heading was cut.
+    std::vector<std::string> headingCuts;
 };
 
-// `town`, when given, is named on the plain menu pages.
-DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses, const std::string& town);
+DirectoryFiles MakeDirectoryFiles(const std::vector<Business>& businesses,
+                                  const MenuHeading& heading);
 
 }  // namespace tools

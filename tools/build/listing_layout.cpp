@@ -1,6 +1,7 @@
 #include "tools/build/listing_layout.h"
 
 #include "app/listing.h"
+#include "base/cp437.h"
 #include "tools/common/dropfile/lines.h"
 
 namespace tools {
@@ -100,7 +101,7 @@ void AddWhereAndWhen(ListingWriter& out, const Business& business) {
 
 std::vector<std::string> ListingLines(const Business& business) {
     ListingWriter out(business.key);
-    out.Add('Y', Upper(business.name));
+    out.Add('Y', base::UpperCp437(business.name));
     out.Add(business.description);
     AddWhereAndWhen(out, business);
     if (!business.freeLines.empty()) {

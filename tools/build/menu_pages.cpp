@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
 #include "tools/common/door_readers/shown_text.h"
 #include "tools/common/dropfile/lines.h"
 
@@ -57,7 +58,7 @@ std::string Repeat(char c, std::size_t count) {
 }
 
 bool SameCategory(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
+    return base::UpperCp437(a) == base::UpperCp437(b);
 }
 
 // Five-by-five letters, drawn as three text rows of half blocks.
@@ -82,7 +83,7 @@ const Glyph& GlyphOf(char letter) {
 }
 
 // The word in three rows of cells, each cell the top and bottom halves of two pixel rows.
-std::vector<std::string> LogoRows(const std::string& word) {
+std::vector<std::string> BlockLetters(const std::string& word) {
     std::vector<std::string> rows(3);
     for (std::size_t i = 0; i < word.size(); ++i) {
         const Glyph& glyph = GlyphOf(word[i]);
@@ -98,6 +99,43 @@ std::vector<std::string> LogoRows(const std::string& word) {
         }
     }
     return rows;
+}
+
+// The ANSI heading: the logo, a gap, and a column of texts beside it.
+constexpr std::size_t LogoIndent = 2;
+constexpr std::size_t LogoGap = 5;
+const std::string DoorName = "R E G I S T R Y";
+const std::string NoTown = "the town directory";
+const std::string TownBefore = "the directory of ";
+
+std::size_t WidthOf(const std::vector<std::string>& logo) {
+    std::size_t width = 0;
+    for (const std::string& row : logo) width = std::max(width, row.size());
+    return width;
+}
+
+// The room beside the logo for the town's line.
+std::size_t TownRoom(const MenuHeading& heading) {
+    return Inner - LogoIndent - WidthOf(heading.logo) - LogoGap;
+}
+
+// "the directory of Mervano", or the town alone where that does not fit, cut where it
+// does not fit either.
+std::string AnsiTownLine(const MenuHeading& heading) {
+    const std::size_t room = TownRoom(heading);
+    if (heading.town.empty()) return NoTown;
+    if (TownBefore.size() + heading.town.size() <= room) return TownBefore + heading.town;
+    return heading.town.substr(0, room);
+}
+
+constexpr std::string_view PlainTownBefore = "  the town directory of ";
+constexpr std::string_view PlainTownAfter = ", on line";
+constexpr std::size_t PlainTownRoom = Inner - PlainTownBefore.size() - PlainTownAfter.size();
+
+std::string PlainTownLine(const MenuHeading& heading) {
+    if (heading.town.empty()) return "  the town directory" + std::string(PlainTownAfter);
+    return std::string(PlainTownBefore) + heading.town.substr(0, PlainTownRoom) +
+           std::string(PlainTownAfter);
 }
 
 std::string EntryText(const MenuEntry& entry) {
@@ -135,6 +173,22 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::vector<std::string> SampleLogo() {
+    return BlockLetters("MERVANO");
+}
+
+std::vector<std::string> HeadingCuts(const MenuHeading& heading) {
+    std::vector<std::string> cuts;
+    if (heading.town.size() > TownRoom(heading))
+        cuts.push_back("the town " + ShownCp437(heading.town) + " is cut to " +
+                       std::to_string(TownRoom(heading)) +
+                       " characters to fit beside the logo of the ANSI menu pages");
+    if (heading.town.size() > PlainTownRoom)
+        cuts.push_back("the town " + ShownCp437(heading.town) + " is cut to " +
+                       std::to_string(PlainTownRoom) + " characters to fit the plain menu pages");
+    return cuts;
+}
+
 MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
     MenuLayout layout;
     std::vector<std::string> categories;
@@ -147,7 +201,8 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
         std::vector<const Business*> members;
         for (const Business& business : businesses)
             if (SameCategory(business.category, categories[c])) members.push_back(&business);
-        std::string title = categories[c].empty() ? "MORE LISTINGS" : Upper(categories[c]);
+        std::string title =
+            categories[c].empty() ? "MORE LISTINGS" : base::UpperCp437(categories[c]);
         if (title.size() > TitleWidth) {
             layout.cuts.emplace_back(members[0]->row, "the category " + ShownCp437(title));
             title.resize(TitleWidth);
@@ -176,7 +231,8 @@ MenuLayout LayOutMenus(const std::vector<Business>& businesses) {
     return layout;
 }
 
-std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages) {
+std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages,
+                     const MenuHeading& heading) {
     const std::string frame = Sgr({0, 1, 34, 40});
     const std::string shadow = Sgr({0, 1, 30, 40});
     const std::string plain = Sgr({0, 37, 40});
@@ -188,18 +244,20 @@ std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages
     std::vector<std::string> out;
     out.push_back(frame + DoubleTopLeft + Repeat(DoubleHorizontal, Inner) + DoubleTopRight);
 
-    const std::vector<std::string> logo = LogoRows("MERVANO");
+    const std::size_t logoWidth = WidthOf(heading.logo);
     const std::string logoColours[] = {Sgr({0, 1, 37, 40}), Sgr({0, 1, 36, 40}), Sgr({0, 36, 40})};
     const std::pair<std::string, std::string> side[] = {
-        {Sgr({0, 1, 33, 40}), "R E G I S T R Y"},
-        {Sgr({0, 36, 40}), "the town directory"},
+        {Sgr({0, 1, 33, 40}), DoorName},
+        {Sgr({0, 36, 40}), AnsiTownLine(heading)},
         {Sgr({0, 37, 40}), PageOf(number, pages)},
     };
-    constexpr std::size_t gap = 5;
-    for (std::size_t r = 0; r < 3; ++r)
-        out.push_back(framed(
-            "  " + logoColours[r] + logo[r] + Repeat(' ', gap) + side[r].first + side[r].second,
-            2 + logo[r].size() + gap + side[r].second.size()));
+    for (std::size_t r = 0; r < LogoRows; ++r) {
+        std::string logo = r < heading.logo.size() ? heading.logo[r] : "";
+        logo.resize(logoWidth, ' ');
+        out.push_back(framed(Repeat(' ', LogoIndent) + logoColours[r] + logo +
+                                 Repeat(' ', LogoGap) + side[r].first + side[r].second,
+                             LogoIndent + logoWidth + LogoGap + side[r].second.size()));
+    }
 
     const std::string label = "  " + page.title + "  ";
     const std::string shades =
@@ -242,7 +300,7 @@ std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages
 }
 
 std::string PlainMenu(const MenuPage& page, std::size_t number, std::size_t pages,
-                      const std::string& town) {
+                      const MenuHeading& heading) {
     auto framed = [](const std::string& content) {
         return "|" + content + Repeat(' ', Inner > content.size() ? Inner - content.size() : 0) +
                "|";
@@ -252,8 +310,7 @@ std::string PlainMenu(const MenuPage& page, std::size_t number, std::size_t page
     const std::string head = "  M E R V A N O    R E G I S T R Y";
     const std::string tail = PageOf(number, pages) + "  ";
     out.push_back(framed(head + Repeat(' ', Inner - head.size() - tail.size()) + tail));
-    out.push_back(
-        framed("  the town directory" + (town.empty() ? "" : " of " + town) + ", on line"));
+    out.push_back(framed(PlainTownLine(heading)));
     out.push_back("+" + Repeat('-', Inner) + "+");
     const std::string title = "-=[ " + page.title + " ]=-";
     // Centred; an odd blank goes to the left.

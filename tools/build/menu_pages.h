@@ -32,10 +32,25 @@ struct MenuLayout {
 
 MenuLayout LayOutMenus(const std::vector<Business>& businesses);
 
-// The page's screens, in code page 437 with CR LF line ends; `town`, when given, names the
-// town on the plain page.
-std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages);
+// What heads every menu page: on an ANSI page a logo beside the door's name, the town and
+// the page number; on a plain page the door's name and a line naming the town.
+struct MenuHeading {
+    std::vector<std::string> logo;  // code page 437: at most LogoRows rows of LogoWidth
+    std::string town;               // code page 437; empty when none was given
+};
+inline constexpr std::size_t LogoRows = 3;
+inline constexpr std::size_t LogoWidth = 50;
+
+// The sample's logo: MERVANO in block letters.
+std::vector<std::string> SampleLogo();
+
+// What of the town the headings cut, one line each; empty when it fits.
+std::vector<std::string> HeadingCuts(const MenuHeading& heading);
+
+// The page's screens, in code page 437 with CR LF line ends.
+std::string AnsiMenu(const MenuPage& page, std::size_t number, std::size_t pages,
+                     const MenuHeading& heading);
 std::string PlainMenu(const MenuPage& page, std::size_t number, std::size_t pages,
-                      const std::string& town);
+                      const MenuHeading& heading);
 
 }  // namespace tools

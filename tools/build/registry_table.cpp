@@ -3,7 +3,7 @@
 #include <map>
 
 #include "app/config.h"
-#include "base/cp437.h"
+#include "tools/build/cp437_text.h"
 #include "tools/build/csv_table.h"
 #include "tools/common/door_readers/shown_text.h"
 #include "tools/common/dropfile/lines.h"
@@ -57,67 +57,28 @@ std::string_view TrimRight(std::string_view text) {
     return text;
 }
 
-std::string Hex(char32_t c) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += Digits[c >> shift & 0xF];
-    return out;
-}
-
-// Names a character for a message: itself in quotes when it is printable, and its number.
-std::string Describe(char32_t c) {
-    std::string out;
-    if (c >= 0xA0) {
-        out += '"';
-        base::AppendUtf8(out, c);
-        out += "\" ";
-    }
-    return out + "(U+" + Hex(c) + ")";
-}
-
 class RowReader {
   public:
-    RowReader(const CsvRecord& record, std::vector<TableProblem>& problems)
-        : record_(record), problems_(problems) {}
+    RowReader(const CsvRecord& record, Registry& registry)
+        : record_(record), registry_(registry) {}
 
     void Problem(const std::string& message) {
-        problems_.push_back({record_.row, record_.line, message});
+        registry_.problems.push_back({record_.row, record_.line, message});
         failed_ = true;
+    }
+    void Warning(const std::string& message) {
+        registry_.warnings.push_back({record_.row, record_.line, message});
     }
     bool Failed() const { return failed_; }
 
-    // The cell in code page 437; line ends are kept only where `lines` allows them.
+    // The cell in code page 437; line ends are kept only where `lines` allows them. Each
+    // character it cannot take is a problem of its own, so that one run names them all.
     std::string Cp437(std::string_view cell, std::string_view column, bool lines) {
-        std::string out;
-        std::size_t at = 0;
-        while (at < cell.size()) {
-            const base::Utf8Char next = base::FirstUtf8(cell.substr(at));
-            if (next.length == 0) {
-                Problem("column " + std::string(column) + ": the byte " +
-                        Hex(static_cast<std::uint8_t>(cell[at])).substr(2) +
-                        "h is not UTF-8 (save the table as UTF-8)");
-                return out;
-            }
-            at += next.length;
-            const char32_t c = next.value;
-            if (c == '\n' && lines) {
-                out += '\n';
-                continue;
-            }
-            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-                Problem("column " + std::string(column) + ": a control character " + Describe(c) +
-                        (c == '\n' ? ": this column takes one line" : ""));
-                return out;
-            }
-            const int ch = base::UnicodeToCp437(c);
-            if (ch < 0) {
-                Problem("column " + std::string(column) + ": " + Describe(c) +
-                        " is not in code page 437, which the door shows");
-                return out;
-            }
-            out += static_cast<char>(ch);
-        }
-        return out;
+        Cp437Text taken = ToCp437(cell, lines);
+        const std::string where = "column " + std::string(column) + ": ";
+        for (const std::string& fault : taken.faults) Problem(where + fault);
+        if (const std::string note = PlainNote(taken); !note.empty()) Warning(where + note);
+        return std::move(taken.text);
     }
 
     // The lines of a text cell, each with the marker its tag chooses or `marker`.
@@ -159,7 +120,7 @@ class RowReader {
     }
 
     const CsvRecord& record_;
-    std::vector<TableProblem>& problems_;
+    Registry& registry_;
     bool failed_ = false;
 };
 
@@ -169,8 +130,8 @@ struct Header {
     std::size_t required = 0;  // a row must reach this many fields
 };
 
-bool ReadHeader(const CsvRecord& record, Header& header, std::vector<TableProblem>& problems) {
-    RowReader row(record, problems);
+bool ReadHeader(const CsvRecord& record, Header& header, Registry& registry) {
+    RowReader row(record, registry);
     std::map<Column, std::string> seen;
     for (const std::string& field : record.fields) {
         const std::string name = Lower(Trim(row.Cp437(field, "heading", false)));
@@ -215,30 +176,41 @@ bool NamesAFile(char c) {
     return c != '.' && c != '/' && c != '\\' && c != ':';
 }
 
+void CheckKey(RowReader& row, const std::string& key) {
+    if (key.size() > KeyWidth)
+        row.Problem("the key " + ShownCp437(key) + " has " + std::to_string(key.size()) +
+                    " characters; the door keeps " + std::to_string(KeyWidth));
+    if (key.find(' ') != std::string::npos)
+        row.Problem("the key \"" + ShownCp437(key) +
+                    "\" has a blank, and a listing line's name ends at the first blank");
+}
+
+// Every fault of the row is reported; a row with any is left out.
 void ReadBusiness(const CsvRecord& record, const Header& header, Registry& registry) {
-    RowReader row(record, registry.problems);
+    RowReader row(record, registry);
     if (record.fields.size() > header.columns.size()) {
+        // Which field belongs to which column is anyone's guess: its cells are not read.
         row.Problem("has " + std::to_string(record.fields.size()) + " fields, and the header " +
                     std::to_string(header.columns.size()) +
                     " columns (is there a comma in a text that is not in quotes?)");
         return;
     }
-    if (record.fields.size() < header.required) {
+    if (record.fields.size() < header.required)
         row.Problem("has " + std::to_string(record.fields.size()) +
                     " fields: it ends before the \"" + header.names[record.fields.size()] +
                     "\" column");
-        return;
-    }
     Business business;
     business.row = record.row;
     business.line = record.line;
     std::string explicitKey;
+    bool named = false;
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         const std::string& cell = record.fields[i];
         const std::string& column = header.names[i];
         switch (header.columns[i]) {
             case Column::Name:
                 business.name = Trim(row.Cp437(cell, column, false));
+                named = true;
                 break;
             case Column::Key:
                 explicitKey = Trim(row.Cp437(cell, column, false));
@@ -263,41 +235,23 @@ void ReadBusiness(const CsvRecord& record, const Header& header, Registry& regis
                     business.freeLines.push_back(std::move(line));
                 break;
         }
-        if (row.Failed()) return;
     }
-    if (business.name.empty()) {
-        row.Problem("has no name");
-        return;
-    }
+    if (named && business.name.empty()) row.Problem("has no name");
     if (!explicitKey.empty()) {
-        if (explicitKey.size() > KeyWidth) {
-            row.Problem("the key " + ShownCp437(explicitKey) + " has " +
-                        std::to_string(explicitKey.size()) + " characters; the door keeps " +
-                        std::to_string(KeyWidth));
-            return;
-        }
-        if (explicitKey.find(' ') != std::string::npos) {
-            row.Problem("the key \"" + ShownCp437(explicitKey) +
-                        "\" has a blank, and a listing line's name ends at the first blank");
-            return;
-        }
+        CheckKey(row, explicitKey);
         business.key = explicitKey;
-    } else {
+    } else if (!business.name.empty()) {
         business.key = KeyFromName(business.name).substr(0, KeyWidth);
-        if (business.key.empty()) {
+        if (business.key.empty())
             row.Problem(
                 "the name has no letter or digit to make a key of: give it one in a "
                 "\"key\" column");
-            return;
-        }
     }
-    if (!NamesAFile(business.key[0])) {
+    if (!business.key.empty() && !NamesAFile(business.key[0]))
         row.Problem("the key " + ShownCp437(business.key) + " begins with \"" +
                     ShownCp437(business.key.substr(0, 1)) +
                     "\", which cannot name its listing file");
-        return;
-    }
-    registry.businesses.push_back(std::move(business));
+    if (!row.Failed()) registry.businesses.push_back(std::move(business));
 }
 
 // Names the door would take for one: the same text, or one that differs only in case and so
@@ -340,7 +294,7 @@ Registry ReadRegistry(std::string_view csv) {
         return registry;
     }
     Header header;
-    if (!ReadHeader(records[0], header, registry.problems)) return registry;
+    if (!ReadHeader(records[0], header, registry)) return registry;
     const std::size_t rows = records.size() - 1;
     if (rows > ListingTableSize) {
         const CsvRecord& first = records[ListingTableSize + 1];

@@ -41,10 +41,11 @@ struct TableProblem {
 struct Registry {
     std::vector<Business> businesses;  // in the table's order
     std::vector<TableProblem> problems;
+    std::vector<TableProblem> warnings;  // what was taken otherwise than written
 };
 
-// Reads the table. A fault of a row is a problem naming that row; the businesses are only
-// to be used when there are no problems.
+// Reads the table. Each fault of a row is a problem naming that row, all of a row's faults
+// in one reading; the businesses are only to be used when there are no problems.
 Registry ReadRegistry(std::string_view csv);
 
 }  // namespace tools

@@ -37,6 +37,12 @@ void CheckMenuScreens(const DirectoryModel& model, Findings& findings);
 void CheckDropFile(QuietMachine& machine, Findings& findings);
 // Files whose names differ only in case, of which the door opens one.
 void CheckCaseCollisions(Findings& findings);
+// The door's text files (MERVANO.CNF, the listing files, the menu pages) saved as UTF-8,
+// which the door sends as code page 437, and a UTF-8 byte order mark at their start.
+void CheckEncodings(const DirectoryModel& model, Findings& findings);
+
+// The name the door asks for as menu page `page`'s ANSI or plain screen: "MENU1.ANS".
+std::string MenuScreenName(int page, bool ansi);
 
 // Text of the door's files quoted in a message.
 std::string Quoted(const std::string& cp437);

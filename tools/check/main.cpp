@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     tools::CheckMenuScreens(model, findings);
     tools::CheckDropFile(machine, findings);
     tools::CheckCaseCollisions(findings);
+    tools::CheckEncodings(model, findings);
 
     if (!quiet) {
         for (const tools::Finding& finding : findings.Sorted())

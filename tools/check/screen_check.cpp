@@ -173,10 +173,6 @@ class ScreenCheck {
     int wide_ = 0;
 };
 
-std::string ScreenName(int page, bool ansi) {
-    return std::string(ScreenFileName(MenuBaseName(static_cast<std::uint8_t>(page)), ansi).View());
-}
-
 void CheckScreen(const std::string& name, bool ansi, Findings& findings) {
     const std::string file = DirectorySpelling(name);
     ScreenCheck check(file, findings);
@@ -200,13 +196,17 @@ void CheckScreen(const std::string& name, bool ansi, Findings& findings) {
 
 }  // namespace
 
+std::string MenuScreenName(int page, bool ansi) {
+    return std::string(ScreenFileName(MenuBaseName(static_cast<std::uint8_t>(page)), ansi).View());
+}
+
 void CheckMenuScreens(const DirectoryModel& model, Findings& findings) {
     if (model.configFile.empty()) return;
     // No pages is taken as one.
     const int pages = model.menuPageCount == 0 ? 1 : model.menuPageCount;
     for (int page = 1; page <= pages; ++page)
         for (const bool ansi : {true, false}) {
-            const std::string name = ScreenName(page, ansi);
+            const std::string name = MenuScreenName(page, ansi);
             if (DoorOpens(name)) {
                 CheckScreen(name, ansi, findings);
                 continue;
@@ -219,7 +219,7 @@ void CheckMenuScreens(const DirectoryModel& model, Findings& findings) {
         }
     for (int page = pages + 1; page <= 255; ++page)
         for (const bool ansi : {true, false}) {
-            const std::string name = ScreenName(page, ansi);
+            const std::string name = MenuScreenName(page, ansi);
             if (!DoorOpens(name)) continue;
             findings.Warning(DirectorySpelling(name), 1, 1,
                              "the door shows " + std::to_string(pages) + " menu page" +

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/cp437.h"
 #include "support/e2e_door.h"
 #include "support/tool_runs.h"
 
@@ -68,7 +69,7 @@ TEST(ToolsBuild, MakesADirectoryThatChecksCleanAndRemakesOnlyWhatChanged) {
     EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"),
               "3\r\n2\r\nACMEWIDGETS\r\nBOLTHARDWARE\r\nCEDARCAF\r\n");
     EXPECT_EQ(ReadFile(dir / "MERVANO.CCC"),
-              "CEDARCAF       YCEDAR CAF\x82\r\n"
+              "CEDARCAF       YCEDAR CAF\x90\r\n"
               "CEDARCAF       CCoffee & Soup\r\n"
               "CEDARCAF       W" +
                   Where("1 Quay", "555-0102") +
@@ -260,6 +261,67 @@ TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
     }
 }
 
+// A spreadsheet's table: accented names upper-cased as far as code page 437 has capitals
+// (and categories told apart in the same way), typographic characters written as plain ones
+// with a warning, and every fault of every row named in one run, in valid UTF-8.
+TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
+    const std::string good =
+        "Caf\xC3\xA9 Cr\xC3\xA8me \xC3\xA0 Emporter,\xC3\xA9picerie,1 Quay,555-0102,"
+        "9\xE2\x80\x93" "5,\xE2\x80\x9C" "Best\xE2\x80\x9D soup\xE2\x80\xA6,Chez\xC2\xA0"
+        "Andr\xC3\xA9,\n"
+        "Bolt,\xC3\x89picerie,2 Quay,555-0103,,Tools,,\n";
+    const std::string emoji = "Smile \xF0\x9F\x98\x80 Toys,Shops,3 Quay,555,,Toys,,\n";
+    const std::string threeFaults =
+        "Euro \xE2\x82\xAC Shop,Shops,4 Quay\x07,555,,x,[grene] Sale,\n";
+    TempDir work;
+    const fs::path dir = work.Path() / "door";
+    const RunResult refused = BuildFrom(dir, Header + good + emoji + threeFaults);
+    EXPECT_EQ(refused.exitCode, 1);
+    std::string err = refused.err;
+    const std::string table = work.Path().string() + "/";
+    for (std::size_t at; (at = err.find(table)) != std::string::npos;) err.erase(at, table.size());
+    const std::string plain = ": warning: column ";
+    const std::string taken = ": taken as the plain characters code page 437 has: ";
+    EXPECT_EQ(
+        err,
+        "door.csv:2: row 2" + plain + "hours" + taken + "\"\u2013\" (U+2013) as \"-\"\n" +
+            "door.csv:2: row 2" + plain + "description" + taken +
+            "\"\u201c\" (U+201C) as \"\"\", \"\u201d\" (U+201D) as \"\"\", \"\u2026\" "
+            "(U+2026) as \"...\"\n" +
+            "door.csv:2: row 2" + plain + "line" + taken + "\"\u00a0\" (U+00A0) as \" \"\n" +
+            "door.csv:4: row 4: column name: \"\U0001F600\" (U+1F600) is not in code page 437, "
+            "which the door shows\n"
+            "door.csv:5: row 5: column name: \"\u20ac\" (U+20AC) is not in code page 437, which "
+            "the door shows\n"
+            "door.csv:5: row 5: column address: a control character (U+0007)\n"
+            "door.csv:5: row 5: column line: a line begins with \"[grene]\", which is no tag "
+            "(yellow, white, red, cyan, magenta, green, blue, blank, note; write [white] before a "
+            "text that begins with \"[\")\n"
+            "mervano-build: the table has 4 fault(s); nothing was written\n");
+    for (std::size_t at = 0; at < refused.err.size();) {
+        const std::size_t length = base::FirstUtf8(std::string_view(refused.err).substr(at)).length;
+        ASSERT_NE(length, 0U) << "not UTF-8 at byte " << at << ":\n" << refused.err;
+        at += length;
+    }
+    EXPECT_FALSE(fs::exists(dir));
+
+    const RunResult built = BuildFrom(dir, Header + good);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(ReadFile(dir / "MERVANO.CCC"),
+              "CAFCRMEEMPORTE YCAF\x90 CR\x8AME \x85 EMPORTER\r\n"
+              "CAFCRMEEMPORTE C\"Best\" soup...\r\n"
+              "CAFCRMEEMPORTE W" +
+                  Where("1 Quay", "555-0102") +
+                  "\r\n"
+                  "CAFCRMEEMPORTE W9-5\r\n"
+                  "CAFCRMEEMPORTE *\r\n"
+                  "CAFCRMEEMPORTE  Chez Andr\x82\r\n"
+                  "CAFCRMEEMPORTE !\r\n");
+    EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"), "2\r\n1\r\nCAFCRMEEMPORTE\r\nBOLT\r\n")
+        << "\"\u00e9picerie\" and \"\u00c9picerie\" are one category, on one page";
+    EXPECT_NE(ReadFile(dir / "MENU1.ASC").find("-=[ \x90PICERIE ]=-"), std::string::npos);
+}
+
 // The sample directory is exactly what the builder makes of its table.
 TEST(ToolsBuild, TheSampleDirectoryIsWhatItsTableMakes) {
     const fs::path examples = MERVANO_EXAMPLES_DIR;
@@ -301,7 +363,7 @@ TEST(ToolsBuild, TheDoorShowsEachBusinessOfABuiltDirectory) {
     const Visit visits[] = {
         {false, "1", firstPrompt, "ACME WIDGETS", Where("12 Main Street", "555-0100")},
         {false, "2", firstPrompt, "BOLT HARDWARE", Where("3 Mill Lane", "555-0101")},
-        {true, "3", lastPrompt, "CEDAR CAF\x82", Where("1 Quay", "555-0102")},
+        {true, "3", lastPrompt, "CEDAR CAF\x90", Where("1 Quay", "555-0102")},
     };
     door.Send("\r");
     for (const Visit& v : visits) {

@@ -228,6 +228,48 @@ TEST(ToolsCheck, StatusBarRowsAreAWarning) {
     }
 }
 
+// A file saved as UTF-8 is one warning at its first UTF-8 character, counting them all; a byte
+// order mark is one of its own. Code page 437 art whose frame and block pairs happen to be
+// UTF-8 here and there is no UTF-8 file. The command the warning gives makes the files clean.
+TEST(ToolsCheck, FilesSavedAsUtf8AreAWarningEach) {
+    auto files = CleanDirectory();
+    files["MERVANO.AAA"] = Dos({Listing("ACME", 'Y', "ACME WIDGETS"),
+                                Listing("ACME", ' ', "caf\xC3\xA9 and \xE2\x80\x9Cquotes\xE2\x80\x9D"),
+                                Listing("ACME", '!')});
+    files["MENU1.ASC"] = "\xEF\xBB\xBF" + files["MENU1.ASC"];
+    // A frame with "\xC4\xBF" (U+013F) and "\xDB\xB2" (U+06F2) in it, and a name in code
+    // page 437.
+    files["MENU1.ANS"] = "\xDA\xC4\xC4\xBF\r\n\xB3\xDB\xB2\xB3\r\n\xC0\xC4\xC4\xD9\r\n";
+    files["MERVANO.BBB"] = Dos({Listing("BOLT", 'G', "BOLT CAF\x90"), Listing("BOLT", '!')});
+    TempDir dir;
+    for (const auto& [name, content] : files) WriteFile(dir.Path() / name, content);
+    const auto convert = [](const std::string& file) {
+        return "iconv -f UTF-8 -t CP437//TRANSLIT " + file + " > " + file + ".new && mv " + file +
+               ".new " + file;
+    };
+    const RunResult run = RunTool({Check, dir.Path().string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "MENU1.ASC:1:1: warning: begins with a UTF-8 byte order mark (EF BB BF): the door "
+              "sends code page 437, so callers see \"\u2229\u2557\u2510\"; convert the file: " +
+                  convert("MENU1.ASC") +
+                  "\n"
+                  "MERVANO.AAA:2:20: warning: the file looks like UTF-8: 3 characters in UTF-8, the "
+                  "first here (\"\u00e9\", U+00E9): the door sends code page 437, so callers see "
+                  "\"\u251c\u2310\"; convert it: " +
+                  convert("MERVANO.AAA") + "\n");
+
+    for (const char* file : {"MENU1.ASC", "MERVANO.AAA"}) {
+        const std::string command = "cd '" + dir.Path().string() + "' && " + convert(file);
+        ASSERT_EQ(RunTool({"/bin/sh", "-c", command}).exitCode, 0) << command;
+    }
+    const RunResult again = RunTool({Check, dir.Path().string()});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_EQ(ReadFile(dir.Path() / "MERVANO.AAA"),
+              Dos({Listing("ACME", 'Y', "ACME WIDGETS"),
+                   Listing("ACME", ' ', "caf\x82 and \"quotes\""), Listing("ACME", '!')}));
+}
+
 TEST(ToolsCheck, QuietAndUnreadableDirectory) {
     auto files = CleanDirectory();
     files["MERVANO.CNF"] = Dos({"3", "1", "ACME", "BOLT"});
