@@ -154,7 +154,8 @@ std::uint8_t UpperCp437(std::uint8_t ch) {
 std::string UpperCp437(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) out.push_back(static_cast<char>(UpperCp437(static_cast<std::uint8_t>(c))));
+    for (const char c : text)
+        out.push_back(static_cast<char>(UpperCp437(static_cast<std::uint8_t>(c))));
     return out;
 }
 

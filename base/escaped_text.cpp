@@ -42,8 +42,9 @@ std::size_t PrintableSequence(std::string_view text) {
 }  // namespace
 
 bool HidesOrReorders(char32_t c) {
-    const auto after = std::upper_bound(std::begin(Hidden), std::end(Hidden), c,
-                                        [](char32_t value, const Range& r) { return value < r.first; });
+    const auto after =
+        std::upper_bound(std::begin(Hidden), std::end(Hidden), c,
+                         [](char32_t value, const Range& r) { return value < r.first; });
     return after != std::begin(Hidden) && c <= std::prev(after)->last;
 }
 

@@ -48,17 +48,20 @@ TEST(HostCp437, CapitalsMatchGlibcsCaseMapping) {
         EXPECT_EQ(base::UpperCp437(byte), expected < 0 ? byte : expected) << std::hex << ch << "h";
     }
     freelocale(utf8);
-    EXPECT_EQ(base::UpperCp437("caf\x82 ros\x82, gar\x87on, \x85 la"), "CAF\x90 ROS\x90, GAR\x80ON, \x85 LA");
+    EXPECT_EQ(base::UpperCp437("caf\x82 ros\x82, gar\x87on, \x85 la"),
+              "CAF\x90 ROS\x90, GAR\x80ON, \x85 LA");
 }
 
 // Every length of UTF-8 at its edges, written by ours and read back by glibc's converter.
 TEST(HostCp437, Utf8OfEachLengthIsWhatGlibcReads) {
     const iconv_t convert = iconv_open("UTF-32LE", "UTF-8");
     ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
-    for (const char32_t c : {0x7FU, 0x80U, 0x7FFU, 0x800U, 0xFFFFU, 0x10000U, 0x1F600U, 0x10FFFFU}) {
+    for (const char32_t c :
+         {0x7FU, 0x80U, 0x7FFU, 0x800U, 0xFFFFU, 0x10000U, 0x1F600U, 0x10FFFFU}) {
         std::string utf8;
         base::AppendUtf8(utf8, c);
-        EXPECT_EQ(base::FirstUtf8(utf8).length, utf8.size()) << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(base::FirstUtf8(utf8).length, utf8.size())
+            << std::hex << static_cast<unsigned>(c);
         char* from = utf8.data();
         std::size_t inLeft = utf8.size();
         unsigned char out[4] = {};

@@ -16,10 +16,10 @@ struct PlainForm {
 
 // What spreadsheets and word processors put in for what was typed, and what was typed.
 constexpr PlainForm PlainForms[] = {
-    {0x00A0, " "},   {0x2007, " "},  {0x202F, " "},                                    // spaces
-    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},    // dashes
-    {0x2015, "-"},   {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},    // quotes
-    {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},  // ...
+    {0x00A0, " "},  {0x2007, " "},  {0x202F, " "},                                    // spaces
+    {0x2010, "-"},  {0x2011, "-"},  {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},    // dashes
+    {0x2015, "-"},  {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},    // quotes
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},  // ...
 };
 
 const PlainForm* PlainFormOf(char32_t c) {
@@ -46,7 +46,8 @@ std::string PlainNote(const Cp437Text& taken) {
 }
 
 std::string DescribeCharacter(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return "a control character (" + base::CodePoint(c) + ")";
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return "a control character (" + base::CodePoint(c) + ")";
     std::string text;
     base::AppendUtf8(text, c);
     if (base::Escaped(text) != text) return "an invisible character (" + base::CodePoint(c) + ")";
@@ -61,8 +62,7 @@ Cp437Text ToCp437(std::string_view utf8, bool lines) {
         const base::Utf8Char next = base::FirstUtf8(utf8.substr(at));
         if (next.length == 0) {
             if (!notUtf8)
-                out.faults.push_back("the byte " +
-                                     HexByte(static_cast<unsigned char>(utf8[at])) +
+                out.faults.push_back("the byte " + HexByte(static_cast<unsigned char>(utf8[at])) +
                                      "h is not UTF-8 (save it as UTF-8)");
             notUtf8 = true;
             ++at;

@@ -20,12 +20,6 @@ Logo ReadLogo(std::string_view utf8) {
         lines.pop_back();
 
     Logo logo;
-    if (lines.size() > LogoRows)
-        logo.problems.push_back({LogoRows + 1, "the logo has room for " +
-                                                   std::to_string(LogoRows) +
-                                                   " lines beside the door's name, and this "
-                                                   "file has " +
-                                                   std::to_string(lines.size())});
     for (std::size_t i = 0; i < lines.size() && i < LogoRows; ++i) {
         const std::size_t number = i + 1;
         Cp437Text row = ToCp437(lines[i], false);
@@ -39,6 +33,11 @@ Logo ReadLogo(std::string_view utf8) {
                                                  std::to_string(LogoWidth)});
         logo.rows.push_back(std::move(row.text));
     }
+    if (lines.size() > LogoRows)
+        logo.problems.push_back({LogoRows + 1, "the logo has room for " + std::to_string(LogoRows) +
+                                                   " lines beside the door's name, and this "
+                                                   "file has " +
+                                                   std::to_string(lines.size())});
     return logo;
 }
 

@@ -15,7 +15,7 @@ struct LogoNote {
 };
 
 struct Logo {
-    std::vector<std::string> rows;  // code page 437, blanks at their ends taken off
+    std::vector<std::string> rows;   // code page 437, blanks at their ends taken off
     std::vector<LogoNote> problems;  // the logo is not to be used when there are any
     std::vector<LogoNote> warnings;
 };

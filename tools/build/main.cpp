@@ -46,7 +46,7 @@ tools::ParsedCommand ParseOptions(const std::vector<std::string>& args, Options&
         .Value("town", "NAME", "name the town in the menu pages' heading",
                [&](const std::string& value) {
                    const tools::Cp437Text town = tools::ToCp437(value, false);
-                   if (!town.faults.empty()) return town.faults[0];
+                   if (!town.faults.empty()) return "--town: " + town.faults[0];
                    options.heading.town = tools::Trim(town.text);
                    options.townNote = tools::PlainNote(town);
                    return std::string();
@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
     const std::string source = base::Escaped(options.source);
     const std::string directory = base::Escaped(options.directory);
     try {
-        csv = ReadSysopFile(options.source, "table", LargestTable,
-                            "no table of 255 businesses");
+        csv = ReadSysopFile(options.source, "table", LargestTable, "no table of 255 businesses");
         if (!options.logo.empty())
             logo = ReadSysopFile(options.logo, "logo", LargestLogo, "no logo of 3 lines");
     } catch (const std::runtime_error& fault) {
@@ -144,7 +143,8 @@ int main(int argc, char** argv) {
     // The table's order, a row's warnings before its faults.
     std::vector<std::pair<const tools::TableProblem*, bool>> notes;
     for (const tools::TableProblem& warning : registry.warnings) notes.emplace_back(&warning, true);
-    for (const tools::TableProblem& problem : registry.problems) notes.emplace_back(&problem, false);
+    for (const tools::TableProblem& problem : registry.problems)
+        notes.emplace_back(&problem, false);
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first->row < b.first->row; });
     for (const auto& [note, warning] : notes)
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
                   << " fault(s); nothing was written\n";
         return Refused;
     }
-    const tools::DirectoryFiles made = tools::MakeDirectoryFiles(registry.businesses, options.heading);
+    const tools::DirectoryFiles made =
+        tools::MakeDirectoryFiles(registry.businesses, options.heading);
     for (const auto& [row, what] : made.cuts)
         std::cerr << source << ": row " << row << ": warning: " << what
                   << " is cut to fit the menu page\n";

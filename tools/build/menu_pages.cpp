@@ -180,11 +180,11 @@ std::vector<std::string> SampleLogo() {
 std::vector<std::string> HeadingCuts(const MenuHeading& heading) {
     std::vector<std::string> cuts;
     if (heading.town.size() > TownRoom(heading))
-        cuts.push_back("the town " + ShownCp437(heading.town) + " is cut to " +
+        cuts.push_back("the town \"" + ShownCp437(heading.town) + "\" is cut to " +
                        std::to_string(TownRoom(heading)) +
                        " characters to fit beside the logo of the ANSI menu pages");
     if (heading.town.size() > PlainTownRoom)
-        cuts.push_back("the town " + ShownCp437(heading.town) + " is cut to " +
+        cuts.push_back("the town \"" + ShownCp437(heading.town) + "\" is cut to " +
                        std::to_string(PlainTownRoom) + " characters to fit the plain menu pages");
     return cuts;
 }

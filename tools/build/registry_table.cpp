@@ -59,8 +59,7 @@ std::string_view TrimRight(std::string_view text) {
 
 class RowReader {
   public:
-    RowReader(const CsvRecord& record, Registry& registry)
-        : record_(record), registry_(registry) {}
+    RowReader(const CsvRecord& record, Registry& registry) : record_(record), registry_(registry) {}
 
     void Problem(const std::string& message) {
         registry_.problems.push_back({record_.row, record_.line, message});

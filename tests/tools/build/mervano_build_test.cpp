@@ -7,6 +7,7 @@
 
 #include "base/cp437.h"
 #include "support/e2e_door.h"
+#include "support/terminal_view.h"
 #include "support/tool_runs.h"
 
 namespace toolstest {
@@ -214,6 +215,24 @@ TEST(ToolsBuild, RefusesATableThatIsNoPlainFileOrTooLarge) {
     }
 }
 
+// A right-to-left override in a path would show the rest of the sysop's line reversed
+// ("...csv.txt" as "...txt.vsc"): its bytes are written out, as a control byte's are.
+TEST(ToolsBuild, APathThatWouldReorderTheLineIsShownEscaped) {
+    TempDir work;
+    const std::string before = (work.Path() / "rates").string();
+    const std::string table = before + "\xE2\x80\xAEtxt.csv";
+    WriteFile(table, Header + "Acme,Shops,1,2,,x\x07,,\n");
+    const std::string shown = before + "\\xe2\\x80\\xaetxt.csv";
+    const RunResult faulty = RunTool({Build, table, (work.Path() / "door").string()});
+    EXPECT_EQ(faulty.err, shown +
+                              ":2: row 2: column description: a control character (U+0007)\n"
+                              "mervano-build: the table has 1 fault(s); nothing was written\n");
+    fs::remove(table);
+    const RunResult missing = RunTool({Build, table, (work.Path() / "door").string()});
+    EXPECT_EQ(missing.err,
+              "mervano-build: " + shown + ": cannot be read: No such file or directory\n");
+}
+
 TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
     std::string many = Header;
     for (int i = 1; i <= 300; ++i)
@@ -267,7 +286,9 @@ TEST(ToolsBuild, RefusesABadTableNamingTheRow) {
 TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
     const std::string good =
         "Caf\xC3\xA9 Cr\xC3\xA8me \xC3\xA0 Emporter,\xC3\xA9picerie,1 Quay,555-0102,"
-        "9\xE2\x80\x93" "5,\xE2\x80\x9C" "Best\xE2\x80\x9D soup\xE2\x80\xA6,Chez\xC2\xA0"
+        "9\xE2\x80\x93"
+        "5,\xE2\x80\x9C"
+        "Best\xE2\x80\x9D soup\xE2\x80\xA6,Chez\xC2\xA0"
         "Andr\xC3\xA9,\n"
         "Bolt,\xC3\x89picerie,2 Quay,555-0103,,Tools,,\n";
     const std::string emoji = "Smile \xF0\x9F\x98\x80 Toys,Shops,3 Quay,555,,Toys,,\n";
@@ -320,6 +341,112 @@ TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
     EXPECT_EQ(ReadFile(dir / "MERVANO.CNF"), "2\r\n1\r\nCAFCRMEEMPORTE\r\nBOLT\r\n")
         << "\"\u00e9picerie\" and \"\u00c9picerie\" are one category, on one page";
     EXPECT_NE(ReadFile(dir / "MENU1.ASC").find("-=[ \x90PICERIE ]=-"), std::string::npos);
+}
+
+// The ANSI menu page's heading as a terminal shows it: the logo (the sample's, or the sysop's
+// own file) beside the door's name, the town and the page, inside an unbroken frame.
+TEST(ToolsBuild, TheAnsiHeadingNamesTheTownBesideTheLogo) {
+    TempDir work;
+    WriteFile(work.Path() / "logo.txt",
+              "\xEF\xBB\xBF\xE2\x96\x84\xE2\x96\x88\xE2\x96\x84 HARBOUR\r\n"
+              "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80 TOWN\r\n\r\n");
+    const std::string sample = "\u2588\u2584 \u2584\u2588 \u2588\u2580";  // "ME" of MERVANO
+    constexpr int BesideSample = 1 + 2 + 41 + 5;  // the frame, an indent, the logo, a gap
+    struct Case {
+        std::vector<std::string> options;
+        std::string logo[2];  // the logo's first rows as they begin, from column 3
+        int beside;           // the column where the texts beside the logo begin, from 0
+        std::string town;     // the text beside the logo's second row
+        std::string warning;  // on standard error; empty for none
+    };
+    const Case cases[] = {
+        {{}, {sample, "\u2588 \u2580 \u2588"}, BesideSample, "the town directory", ""},
+        {{"--town", "S\xC3\xA8te"},
+         {sample, "\u2588 \u2580 \u2588"},
+         BesideSample,
+         "the directory of S\u00e8te",
+         ""},
+        // Too long for "the directory of": the town alone, cut to the 27 columns left.
+        {{"--town", "Saint-R\xC3\xA9my-de-Provence-sur-Mer"},
+         {sample, "\u2588 \u2580 \u2588"},
+         BesideSample,
+         "Saint-R\u00e9my-de-Provence-sur-",
+         "mervano-build: warning: the town \"Saint-R\u00e9my-de-Provence-sur-Mer\" is cut to 27 "
+         "characters to fit beside the logo of the ANSI menu pages\n"},
+        // Too long for the plain pages' line as well.
+        {{"--town", std::string(45, 'x')},
+         {sample, "\u2588 \u2580 \u2588"},
+         BesideSample,
+         std::string(27, 'x'),
+         "mervano-build: warning: the town \"" + std::string(45, 'x') +
+             "\" is cut to 27 characters to fit beside the logo of the ANSI menu pages\n"
+             "mervano-build: warning: the town \"" +
+             std::string(45, 'x') + "\" is cut to 42 characters to fit the plain menu pages\n"},
+        {{"--logo", (work.Path() / "logo.txt").string(), "--town", "Harbourton"},
+         {"\u2584\u2588\u2584 HARBOUR ", "\u2580\u2580\u2580 TOWN    "},
+         1 + 2 + 11 + 5,
+         "the directory of Harbourton",
+         ""},
+    };
+    // `count` cells of a row from `column`, as UTF-8.
+    auto cells = [](const e2e::TerminalView& screen, int row, int column, std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i)
+            e2e::TerminalView::AppendUtf8(out, screen.CharAt(row, column + static_cast<int>(i)));
+        return out;
+    };
+    auto width = [](const std::string& utf8) {
+        std::size_t n = 0;
+        for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "no options" : c.options.back());
+        const fs::path dir = work.Path() / "door";
+        fs::remove_all(dir);
+        const RunResult run = BuildFrom(dir, Table, c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning);
+        const std::string plainPage = ReadFile(dir / "MENU1.ASC");
+        for (std::size_t at = 0, end; (end = plainPage.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            EXPECT_EQ(end - at, 77U)
+                << "the plain page's frame: " << plainPage.substr(at, end - at);
+        std::string utf8;
+        base::AppendCp437TextAsUtf8(utf8, ReadFile(dir / "MENU1.ANS"));
+        e2e::TerminalView screen(25, 80);
+        screen.Feed(utf8);
+        const std::string beside[] = {"R E G I S T R Y", c.town, "Page 1 of 2"};
+        for (int r = 1; r <= 3; ++r) {
+            SCOPED_TRACE(screen.Row(r));
+            EXPECT_EQ(screen.CharAt(r, 0), U'\u2551');
+            EXPECT_EQ(screen.CharAt(r, 76), U'\u2551') << "the frame's right side";
+            if (r <= 2) {
+                EXPECT_EQ(cells(screen, r, 3, width(c.logo[r - 1])), c.logo[r - 1]);
+            }
+            EXPECT_EQ(cells(screen, r, c.beside - 1, width(beside[r - 1]) + 1),
+                      " " + beside[r - 1]);
+        }
+    }
+}
+
+// A logo the door cannot show is refused, each of its faults named by its line.
+TEST(ToolsBuild, RefusesALogoItCannotDraw) {
+    TempDir work;
+    const fs::path logo = work.Path() / "logo.txt";
+    WriteFile(logo, "one\n\xF0\x9F\x98\x80\n" + std::string(51, '#') + "\nfour\n");
+    const fs::path dir = work.Path() / "door";
+    const RunResult run = BuildFrom(dir, Table, {"--logo", logo.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, logo.string() +
+                           ":2: \"\U0001F600\" (U+1F600) is not in code page 437, which the door "
+                           "shows\n" +
+                           logo.string() + ":3: 51 characters, and the logo has room for 50\n" +
+                           logo.string() +
+                           ":4: the logo has room for 3 lines beside the door's name, and this "
+                           "file has 4\n"
+                           "mervano-build: the logo cannot be drawn; nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 // The sample directory is exactly what the builder makes of its table.

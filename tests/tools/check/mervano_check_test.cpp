@@ -233,9 +233,10 @@ TEST(ToolsCheck, StatusBarRowsAreAWarning) {
 // UTF-8 here and there is no UTF-8 file. The command the warning gives makes the files clean.
 TEST(ToolsCheck, FilesSavedAsUtf8AreAWarningEach) {
     auto files = CleanDirectory();
-    files["MERVANO.AAA"] = Dos({Listing("ACME", 'Y', "ACME WIDGETS"),
-                                Listing("ACME", ' ', "caf\xC3\xA9 and \xE2\x80\x9Cquotes\xE2\x80\x9D"),
-                                Listing("ACME", '!')});
+    files["MERVANO.AAA"] =
+        Dos({Listing("ACME", 'Y', "ACME WIDGETS"),
+             Listing("ACME", ' ', "caf\xC3\xA9 and \xE2\x80\x9Cquotes\xE2\x80\x9D"),
+             Listing("ACME", '!')});
     files["MENU1.ASC"] = "\xEF\xBB\xBF" + files["MENU1.ASC"];
     // A frame with "\xC4\xBF" (U+013F) and "\xDB\xB2" (U+06F2) in it, and a name in code
     // page 437.
@@ -249,15 +250,16 @@ TEST(ToolsCheck, FilesSavedAsUtf8AreAWarningEach) {
     };
     const RunResult run = RunTool({Check, dir.Path().string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-              "MENU1.ASC:1:1: warning: begins with a UTF-8 byte order mark (EF BB BF): the door "
-              "sends code page 437, so callers see \"\u2229\u2557\u2510\"; convert the file: " +
-                  convert("MENU1.ASC") +
-                  "\n"
-                  "MERVANO.AAA:2:20: warning: the file looks like UTF-8: 3 characters in UTF-8, the "
-                  "first here (\"\u00e9\", U+00E9): the door sends code page 437, so callers see "
-                  "\"\u251c\u2310\"; convert it: " +
-                  convert("MERVANO.AAA") + "\n");
+    EXPECT_EQ(
+        run.out,
+        "MENU1.ASC:1:1: warning: begins with a UTF-8 byte order mark (EF BB BF): the door "
+        "sends code page 437, so callers see \"\u2229\u2557\u2510\"; convert the file: " +
+            convert("MENU1.ASC") +
+            "\n"
+            "MERVANO.AAA:2:20: warning: the file looks like UTF-8: 3 characters in UTF-8, the "
+            "first here (\"\u00e9\", U+00E9): the door sends code page 437, so callers see "
+            "\"\u251c\u2310\"; convert it: " +
+            convert("MERVANO.AAA") + "\n");
 
     for (const char* file : {"MENU1.ASC", "MERVANO.AAA"}) {
         const std::string command = "cd '" + dir.Path().string() + "' && " + convert(file);
