@@ -351,7 +351,7 @@ TEST(ToolsBuild, TheAnsiHeadingNamesTheTownBesideTheLogo) {
               "\xEF\xBB\xBF\xE2\x96\x84\xE2\x96\x88\xE2\x96\x84 HARBOUR\r\n"
               "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80 TOWN\r\n\r\n");
     const std::string sample = "\u2588\u2584 \u2584\u2588 \u2588\u2580";  // "ME" of MERVANO
-    constexpr int BesideSample = 1 + 2 + 41 + 5;  // the frame, an indent, the logo, a gap
+    constexpr int besideSample = 1 + 2 + 41 + 5;  // the frame, an indent, the logo, a gap
     struct Case {
         std::vector<std::string> options;
         std::string logo[2];  // the logo's first rows as they begin, from column 3
@@ -360,23 +360,23 @@ TEST(ToolsBuild, TheAnsiHeadingNamesTheTownBesideTheLogo) {
         std::string warning;  // on standard error; empty for none
     };
     const Case cases[] = {
-        {{}, {sample, "\u2588 \u2580 \u2588"}, BesideSample, "the town directory", ""},
+        {{}, {sample, "\u2588 \u2580 \u2588"}, besideSample, "the town directory", ""},
         {{"--town", "S\xC3\xA8te"},
          {sample, "\u2588 \u2580 \u2588"},
-         BesideSample,
+         besideSample,
          "the directory of S\u00e8te",
          ""},
         // Too long for "the directory of": the town alone, cut to the 27 columns left.
         {{"--town", "Saint-R\xC3\xA9my-de-Provence-sur-Mer"},
          {sample, "\u2588 \u2580 \u2588"},
-         BesideSample,
+         besideSample,
          "Saint-R\u00e9my-de-Provence-sur-",
          "mervano-build: warning: the town \"Saint-R\u00e9my-de-Provence-sur-Mer\" is cut to 27 "
          "characters to fit beside the logo of the ANSI menu pages\n"},
         // Too long for the plain pages' line as well.
         {{"--town", std::string(45, 'x')},
          {sample, "\u2588 \u2580 \u2588"},
-         BesideSample,
+         besideSample,
          std::string(27, 'x'),
          "mervano-build: warning: the town \"" + std::string(45, 'x') +
              "\" is cut to 27 characters to fit beside the logo of the ANSI menu pages\n"
