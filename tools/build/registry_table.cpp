@@ -125,8 +125,8 @@ class RowReader {
 
 struct Header {
     std::vector<Column> columns;
-    std::vector<std::string> names;
-    std::size_t required = 0;  // a row must reach this many fields
+    std::vector<std::string> names;  // as messages show them, in UTF-8
+    std::size_t required = 0;        // a row must reach this many fields
 };
 
 bool ReadHeader(const CsvRecord& record, Header& header, Registry& registry) {
@@ -149,7 +149,7 @@ bool ReadHeader(const CsvRecord& record, Header& header, Registry& registry) {
             row.Problem("two columns are headed \"" + ShownCp437(name) + "\"");
         }
         header.columns.push_back(column);
-        header.names.push_back(name);
+        header.names.push_back(ShownCp437(name));
     }
     for (const ColumnName& candidate : KnownColumns) {
         if (!candidate.required) continue;

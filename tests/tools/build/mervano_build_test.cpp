@@ -293,10 +293,13 @@ TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
         "Bolt,\xC3\x89picerie,2 Quay,555-0103,,Tools,,\n";
     const std::string emoji = "Smile \xF0\x9F\x98\x80 Toys,Shops,3 Quay,555,,Toys,,\n";
     const std::string threeFaults =
-        "Euro \xE2\x82\xAC Shop,Shops,4 Quay\x07,555,,x,[grene] Sale,\n";
+        "Euro \xE2\x82\xAC Shop,Shops,4 Quay\x07,555,,x,,[grene] Sale\n";
+    // A heading named in the messages, not only the cells.
+    const std::string header =
+        "name,category,address,phone,hours,description,line,line caf\xC3\xA9\n";
     TempDir work;
     const fs::path dir = work.Path() / "door";
-    const RunResult refused = BuildFrom(dir, Header + good + emoji + threeFaults);
+    const RunResult refused = BuildFrom(dir, header + good + emoji + threeFaults);
     EXPECT_EQ(refused.exitCode, 1);
     std::string err = refused.err;
     const std::string table = work.Path().string() + "/";
@@ -315,7 +318,8 @@ TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
             "door.csv:5: row 5: column name: \"\u20ac\" (U+20AC) is not in code page 437, which "
             "the door shows\n"
             "door.csv:5: row 5: column address: a control character (U+0007)\n"
-            "door.csv:5: row 5: column line: a line begins with \"[grene]\", which is no tag "
+            "door.csv:5: row 5: column line caf\u00e9: a line begins with \"[grene]\", which is "
+            "no tag "
             "(yellow, white, red, cyan, magenta, green, blue, blank, note; write [white] before a "
             "text that begins with \"[\")\n"
             "mervano-build: the table has 4 fault(s); nothing was written\n");
@@ -326,7 +330,7 @@ TEST(ToolsBuild, TakesASpreadsheetsTextAndNamesEveryFaultAtOnce) {
     }
     EXPECT_FALSE(fs::exists(dir));
 
-    const RunResult built = BuildFrom(dir, Header + good);
+    const RunResult built = BuildFrom(dir, header + good);
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_EQ(ReadFile(dir / "MERVANO.CCC"),
               "CAFCRMEEMPORTE YCAF\x90 CR\x8AME \x85 EMPORTER\r\n"
