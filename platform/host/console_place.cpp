@@ -211,8 +211,7 @@ ConsolePlaces ConsolePlacesFromEnvironment() {
     places.user = ::geteuid();
     // The runtime directory counts only as an absolute path, as its definition asks.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-        places.fixed.push_back(Join(runtime, "mervano"));
+    if (runtime != nullptr && runtime[0] == '/') places.fixed.push_back(Join(runtime, "mervano"));
     places.fixed.emplace_back("/run/mervano");
     // A variable of the program's own, as tmux has one, rather than TMPDIR: a sysop's shell
     // and a board's door would often disagree on that, and miss each other.
@@ -307,8 +306,7 @@ ConsoleDirectoryChoice MakeConsoleDirectory(const ConsolePlaces& places) {
     if (verdict.trust == DirectoryTrust::Missing) return {};
     const std::string beside = TakeBesideFallback(places);
     if (beside.empty()) return {};
-    return {beside, DescribeVerdict(fallback, verdict) +
-                        ": the console is offered in " + beside +
+    return {beside, DescribeVerdict(fallback, verdict) + ": the console is offered in " + beside +
                         " instead, where mervano-console finds it; remove " + fallback +
                         ", or give the doors /run/mervano or XDG_RUNTIME_DIR"};
 }

@@ -62,7 +62,7 @@ ConsolePlaces ConsolePlacesFromEnvironment();
 enum class DirectoryTrust {
     Trusted,
     Missing,
-    Unreachable,       // lstat failed otherwise
+    Unreachable,  // lstat failed otherwise
     Link,
     NotADirectory,
     OtherOwner,        // another user's, and not one root gave them

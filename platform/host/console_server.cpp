@@ -54,8 +54,9 @@ bool ConsoleServer::Start(const ConsoleHello& who, std::string& why, std::string
     const ConsoleDirectoryChoice choice = MakeConsoleDirectory(places);
     notice = choice.notice;
     if (choice.dir.empty()) {
-        why = "no private directory for the console socket: make /run/mervano, owned by this "
-              "user with mode 0700, or set XDG_RUNTIME_DIR";
+        why =
+            "no private directory for the console socket: make /run/mervano, owned by this "
+            "user with mode 0700, or set XDG_RUNTIME_DIR";
         const DirectoryVerdict fallback = JudgeConsoleDirectory(places.Fallback(), places.user);
         if (fallback.trust != DirectoryTrust::Missing)
             why += " (" + DescribeVerdict(places.Fallback(), fallback) + ")";

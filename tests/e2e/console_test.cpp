@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "base/unique_fd.h"
-
 #include "platform/host/console_place.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/console_server.h"
@@ -384,8 +383,8 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
         return node + std::string(6 - node.size(), ' ') + caller +
                std::string(static_cast<std::size_t>(32 - callerLength), ' ') + left;
     };
-    EXPECT_EQ(out.find("NODE  CALLER                          TIME LEFT  CONNECTED  DOOR DIRECTORY "),
-              0u)
+    EXPECT_EQ(
+        out.find("NODE  CALLER                          TIME LEFT  CONNECTED  DOOR DIRECTORY "), 0u)
         << out;
     EXPECT_EQ(lineWith(next.Socket(run)).find(columns("60007", "JOHN DOE", 8, "30 min     0:00:0")),
               0u)
@@ -455,7 +454,8 @@ TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCaller
     // The question, and an answer that goes back: neither reaches the door (a Q would end it
     // at its introduction), and the keys after it do.
     console.Type("\x18");
-    ASSERT_TRUE(console.WaitForText(" Hang up ANN LEE on node 1? Y hangs up, any other key goes back"));
+    ASSERT_TRUE(
+        console.WaitForText(" Hang up ANN LEE on node 1? Y hangs up, any other key goes back"));
     console.Type("q");
     ASSERT_TRUE(console.WaitForText("Ctrl-X hangs up"));
     console.Type("\r");
@@ -587,8 +587,8 @@ TEST(EndToEndConsole, AnotherUsersDirectoriesNeitherFoolNorSilenceNorSlowTheCons
     ASSERT_TRUE(Eventually([&] {
         for (const auto& entry : std::filesystem::directory_iterator(run.Temporary())) {
             const std::string name = entry.path().filename().string();
-            const std::string socket = entry.path().string() + "/node1-" +
-                                       std::to_string(door.Pid()) + ".sock";
+            const std::string socket =
+                entry.path().string() + "/node1-" + std::to_string(door.Pid()) + ".sock";
             if (name.starts_with("mervano-65534-") && Exists(socket)) boardsSocket = socket;
         }
         return !boardsSocket.empty();
@@ -611,9 +611,9 @@ TEST(EndToEndConsole, AnotherUsersDirectoriesNeitherFoolNorSilenceNorSlowTheCons
         << "eight doors that do not answer are waited for at once";
     const std::string& listed = roots.Output();
     EXPECT_EQ(listed.find("node7-"), std::string::npos) << "no fake door listed" << listed;
-    EXPECT_NE(listed.find("Not looked in: " + rootsFallback +
-                          " belongs to another user (uid 65533)"),
-              std::string::npos)
+    EXPECT_NE(
+        listed.find("Not looked in: " + rootsFallback + " belongs to another user (uid 65533)"),
+        std::string::npos)
         << listed;
     for (unsigned i = 0; i < 8; ++i)
         EXPECT_NE(ListingLine(listed, run.SocketOf(61000 + i, getpid())).find("(not answering)"),

@@ -141,7 +141,8 @@ class DoorProcess {
             const std::string_view setting = *entry;
             const std::string_view name = setting.substr(0, setting.find('='));
             const auto named = [&](const std::string& other) {
-                return other == name || std::string_view(other).starts_with(std::string(name) + "=");
+                return other == name ||
+                       std::string_view(other).starts_with(std::string(name) + "=");
             };
             if (std::none_of(as.unset.begin(), as.unset.end(), named) &&
                 std::none_of(as.set.begin(), as.set.end(), named))
@@ -163,8 +164,9 @@ class DoorProcess {
             for (const int fd : closed) close(fd);
             for (int fd = 3; fd < 256; ++fd) close(fd);
             signal(SIGPIPE, SIG_DFL);
-            if (as.user && (setgroups(0, nullptr) != 0 || setresgid(*as.user, *as.user, *as.user) != 0 ||
-                            setresuid(*as.user, *as.user, *as.user) != 0))
+            if (as.user &&
+                (setgroups(0, nullptr) != 0 || setresgid(*as.user, *as.user, *as.user) != 0 ||
+                 setresuid(*as.user, *as.user, *as.user) != 0))
                 _exit(125);
             if (chdir(workDir.c_str()) != 0) _exit(126);
             if (command.empty()) argv[0] = const_cast<char*>("mervano");

@@ -74,7 +74,8 @@ FoundDoors FindDoorSockets() {
     for (const std::string& dir : look.dirs) {
         found.looked.push_back(dir);
         host::RemoveStaleSockets(dir, 0);
-        const base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const base::UniqueFd fd(
+            ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.Valid()) continue;
         std::vector<std::string> names;
         try {
@@ -87,11 +88,10 @@ FoundDoors FindDoorSockets() {
             if (name) found.sockets.push_back({dir + "/" + entry, *name});
         }
     }
-    std::sort(found.sockets.begin(), found.sockets.end(),
-              [](const DoorSocket& a, const DoorSocket& b) {
-                  return a.name.node != b.name.node ? a.name.node < b.name.node
-                                                    : a.name.pid < b.name.pid;
-              });
+    std::sort(
+        found.sockets.begin(), found.sockets.end(), [](const DoorSocket& a, const DoorSocket& b) {
+            return a.name.node != b.name.node ? a.name.node < b.name.node : a.name.pid < b.name.pid;
+        });
     return found;
 }
 
@@ -110,7 +110,8 @@ std::vector<DoorAnswer> AskDoors(const std::vector<DoorSocket>& doors, bool scre
             base::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
             sockaddr_un address{};
             if (!fd.Valid() || !FillAddress(doors[index].path, address) ||
-                ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+                    0)
                 continue;
             asking.push_back({index, std::move(fd), std::min(now + AskEachMs, end)});
         }
@@ -121,17 +122,16 @@ std::vector<DoorAnswer> AskDoors(const std::vector<DoorSocket>& doors, bool scre
             fds.push_back(pollfd{a.fd.Get(), POLLIN, 0});
             soonest = std::min(soonest, a.until);
         }
-        const int ready =
-            ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(soonest - now, 0)));
+        const int ready = ::poll(fds.data(), fds.size(),
+                                 static_cast<int>(std::max<std::int64_t>(soonest - now, 0)));
         if (ready < 0 && errno != EINTR) break;
         now = host::MonotonicMs();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < asking.size(); ++i) {
             Asking& a = asking[i];
-            const bool done =
-                (fds[i].revents != 0 &&
-                 TakeAnswer(a.fd.Get(), screenToo, buffer, screen, answers[a.index])) ||
-                now >= a.until;
+            const bool done = (fds[i].revents != 0 && TakeAnswer(a.fd.Get(), screenToo, buffer,
+                                                                 screen, answers[a.index])) ||
+                              now >= a.until;
             if (!done) asking[kept++] = std::move(a);
         }
         asking.resize(kept);

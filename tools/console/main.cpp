@@ -69,8 +69,9 @@ int ListDoors() {
     bool boards = false;
     for (std::size_t i = 0; i < found.sockets.size(); ++i) {
         const tools::DoorAnswer& answer = answers[i];
-        ListedDoor row{NodeText(found.sockets[i].name.node), "(not answering)", "-", "-", "-",
-                       "-", "-", base::Escaped(found.sockets[i].path)};
+        ListedDoor row{
+            NodeText(found.sockets[i].name.node), "(not answering)", "-", "-", "-", "-", "-",
+            base::Escaped(found.sockets[i].path)};
         if (answer.hello) {
             row.connected = Elapsed(now - answer.hello->startedAt);
             row.caller = "-";

@@ -34,7 +34,8 @@ ParsedCommand ParseConsoleOptions(const std::vector<std::string>& args, ConsoleO
     if (parsed.operands.size() == 2) {
         options.doorDir = parsed.operands[0];
         if (wrong.empty() && !options.byNode)
-            wrong = "'" + base::Escaped(what) + "' is no node number: a door directory is followed by one";
+            wrong = "'" + base::Escaped(what) +
+                    "' is no node number: a door directory is followed by one";
     } else if (wrong.empty() && !options.byNode) {
         if (what.find('/') != std::string::npos)
             options.socketPath = what;

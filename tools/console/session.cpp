@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/escaped_text.h"
-
 #include "platform/host/clock.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/io.h"
@@ -82,7 +81,8 @@ class Session {
     int rows_ = LocalScreen::Rows + 1;
     int columns_ = LocalScreen::Columns;
     SessionEnd end_;
-    std::vector<std::uint8_t> message_ = std::vector<std::uint8_t>(host::ConsoleMessageMostSize + 1);
+    std::vector<std::uint8_t> message_ =
+        std::vector<std::uint8_t>(host::ConsoleMessageMostSize + 1);
 };
 
 void Session::Measure() {
@@ -119,10 +119,9 @@ std::string Session::OwnLine() const {
             if (!value->empty()) who += " | " + std::string(label) + base::Escaped(*value);
         const std::string keys = "  Ctrl-X hangs up | Ctrl-] detaches ";
         const std::size_t keysWidth = Columns(keys);
-        text = keysWidth >= room ? keys
-                                 : PadToColumns(CutToColumns(who, room - keysWidth),
-                                                room - keysWidth) +
-                                       keys;
+        text = keysWidth >= room
+                   ? keys
+                   : PadToColumns(CutToColumns(who, room - keysWidth), room - keysWidth) + keys;
     }
     text = CutToColumns(text, room);
     // Not saved and restored around (ESC 7, ESC 8): that slot holds where the sysop's shell
@@ -266,7 +265,8 @@ SessionEnd AttachConsole(const std::string& path, int inFd, int outFd) {
     std::vector<std::uint8_t> first(host::ConsoleMessageMostSize + 1);
     pollfd pfd{socket, POLLIN, 0};
     ssize_t n = -1;
-    if (::poll(&pfd, 1, HelloWaitMs) > 0) n = ::recv(socket, first.data(), first.size(), MSG_DONTWAIT);
+    if (::poll(&pfd, 1, HelloWaitMs) > 0)
+        n = ::recv(socket, first.data(), first.size(), MSG_DONTWAIT);
     const std::span<const std::uint8_t> got(first.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
     const auto hello = host::DecodeHello(got);
     if (!hello) {

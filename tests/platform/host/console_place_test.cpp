@@ -3,14 +3,13 @@
 #include "platform/host/console_place.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
-
-#include <grp.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -166,9 +165,9 @@ TEST_F(ConsoleDirectoryTest, ADirectoryIsTrustedByItsOwnerAndByRootOnlyWhereRoot
         EXPECT_EQ(verdict.trust, c.trust)
             << c.dir << " seen by uid " << c.looker << ": " << DescribeVerdict(c.dir, verdict);
     }
-    EXPECT_EQ(DescribeVerdict("/tmp/mervano-0",
-                              JudgeConsoleDirectory(root_ + "/sticky/mervano-0", 0)),
-              "/tmp/mervano-0 belongs to another user (uid 65533)");
+    EXPECT_EQ(
+        DescribeVerdict("/tmp/mervano-0", JudgeConsoleDirectory(root_ + "/sticky/mervano-0", 0)),
+        "/tmp/mervano-0 belongs to another user (uid 65533)");
 }
 
 TEST_F(ConsoleDirectoryTest, DoorTakesTheFirstCandidateThatIsOrCanBeMadePrivate) {
@@ -280,9 +279,10 @@ TEST_F(ConsoleDirectoryTest, AFallbackAnotherUserMadeFirstIsPassedOverForOneOfTh
     ASSERT_EQ(lstat(first.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, BoardUser);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(notice.find(taken + " belongs to another user (uid 65533): the console is offered in " +
-                          first + " instead"),
-              0u)
+    EXPECT_EQ(
+        notice.find(taken + " belongs to another user (uid 65533): the console is offered in " +
+                    first + " instead"),
+        0u)
         << notice;
     std::string rest((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
     EXPECT_EQ(rest, "look " + first + "\nnote " + taken +

@@ -55,9 +55,9 @@ TEST(ConsoleProtocol, AMessageThatDoesNotHoldTogetherIsNoHello) {
         {"cut short in a text", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
         {"cut short before the texts", std::vector<std::uint8_t>(good.begin(), good.begin() + 16)},
         {"a byte after the texts", changed([](auto& m) { m.push_back(0); })},
-        {"a text longer than the message",
-         changed([&](auto& m) { m[directoryLength] = 0xFF; })},
-        {"a directory longer than its place", [&] {
+        {"a text longer than the message", changed([&](auto& m) { m[directoryLength] = 0xFF; })},
+        {"a directory longer than its place",
+         [&] {
              ConsoleHello longest = hello;
              longest.directory = std::string(ConsoleDirectoryLimit, 'd');
              std::vector<std::uint8_t> m = EncodeHello(longest);
