@@ -87,7 +87,7 @@ bool OnlyOurs(const std::string& step, uid_t user, bool stickyCounts) {
 std::string CanonicalAndOnlyOurs(const std::string& dir, uid_t user, bool stickyLast) {
     char resolved[PATH_MAX];
     if (::realpath(dir.c_str(), resolved) == nullptr) return std::string();
-    const std::string path = resolved;
+    std::string path = resolved;
     if (!OnlyOurs("/", user, path != "/" || stickyLast)) return std::string();
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const bool last = end == std::string::npos;

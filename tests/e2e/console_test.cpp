@@ -563,6 +563,7 @@ TEST(EndToEndConsole, AnotherUsersDirectoriesNeitherFoolNorSilenceNorSlowTheCons
     const std::string boardsFallback =
         MadeBy(run.Temporary() + "/mervano-" + std::to_string(BoardUser), Intruder);
     std::vector<base::UniqueFd> silent;
+    silent.reserve(8);
     ASSERT_EQ(mkdir(run.Sockets().c_str(), 0700), 0);
     for (int i = 0; i < 8; ++i)
         silent.push_back(SilentSocket(run.SocketOf(61000 + static_cast<unsigned>(i), getpid())));

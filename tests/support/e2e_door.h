@@ -149,6 +149,7 @@ class DoorProcess {
                 environment.emplace_back(setting);
         }
         std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
         for (std::string& setting : environment) envp.push_back(setting.data());
         envp.push_back(nullptr);
         pid_ = fork();
