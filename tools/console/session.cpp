@@ -188,6 +188,8 @@ bool Session::Type() {
     for (std::size_t i = 0; i < count; ++i) {
         if (asking_) {
             Answer(typed[i]);
+            // A key that sends a sequence (an arrow, say) answers whole.
+            if (typed[i] == 0x1B) i = count - 1;
             from = i + 1;
         } else if (typed[i] == DetachKey) {
             SendKeys(typed + from, i - from);
