@@ -251,6 +251,7 @@ void NameTheGateway(const Listeners& listeners, const InetdCall& inetd) {
     };
     add("telnet", listeners.telnet);
     add("web", listeners.web);
+    add("ssh", listeners.ssh);
     if (setenv("MERVANO_GATEWAY", name.c_str(), 1) != 0) {
         throw StartFailure(CannotRun, std::string("cannot name the gateway for its doors: ") +
                                           std::strerror(errno));
