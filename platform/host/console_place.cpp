@@ -7,13 +7,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "base/caseless_name.h"
 #include "base/directory_names.h"
 #include "base/unique_fd.h"
 
@@ -38,25 +42,110 @@ bool FitsSocketAddress(const std::string& path) {
     return path.size() < sizeof(sockaddr_un{}.sun_path);
 }
 
-// The canonical form of `dir` when nobody but root and this user can change what it names:
-// every directory from the root down is theirs and writable by nobody else, or sticky (as
-// /tmp is, where nobody can move away what another user made). Empty otherwise. Another
-// user then cannot put a link or a directory of theirs in its place between a check and a
-// use.
-std::string CanonicalAndOnlyOurs(const std::string& dir) {
-    const auto onlyOurs = [](const std::string& step) {
-        struct stat st {};
-        if (::lstat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
-        return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
-    };
+// Room left in `dir` for the longest socket name.
+bool RoomForSockets(const std::string& dir) {
+    return FitsSocketAddress(dir + "/node65535-2147483647.sock");
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+    return (dir == "/" ? std::string() : dir) + "/" + std::string(name);
+}
+
+// `path` without its last component ("." for a bare name), and that component.
+std::string ParentOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LeafOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string CanonicalOr(const std::string& path) {
     char resolved[PATH_MAX];
-    if (::realpath(dir.c_str(), resolved) == nullptr || !onlyOurs("/")) return std::string();
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// A directory on the way to a console directory that nobody but root and `user` can change:
+// theirs, and writable by nobody else, or sticky when `stickyCounts` (as /tmp is, where
+// nobody can move away what another user made).
+bool OnlyOurs(const std::string& step, uid_t user, bool stickyCounts) {
+    struct stat st {};
+    if (::lstat(step.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != user) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (stickyCounts && (st.st_mode & S_ISVTX) != 0);
+}
+
+// The canonical form of `dir` when every directory from the root down to it is OnlyOurs
+// (`dir` itself counted sticky only when `stickyLast`); empty otherwise. Another user then
+// cannot put a link or a directory of theirs in the place of what it names between a check
+// and a use.
+std::string CanonicalAndOnlyOurs(const std::string& dir, uid_t user, bool stickyLast) {
+    char resolved[PATH_MAX];
+    if (::realpath(dir.c_str(), resolved) == nullptr) return std::string();
     std::string path = resolved;
+    if (!OnlyOurs("/", user, path != "/" || stickyLast)) return std::string();
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        if (!onlyOurs(path.substr(0, end))) return std::string();
-        if (end == std::string::npos) return path;
+        const bool last = end == std::string::npos;
+        if (!OnlyOurs(path.substr(0, end), user, !last || stickyLast)) return std::string();
+        if (last) return path;
     }
+}
+
+// The door may take `dir`: trusted, its user's own, with room for its sockets.
+bool DoorMayTake(const DirectoryVerdict& verdict, uid_t user) {
+    return verdict.trust == DirectoryTrust::Trusted && verdict.owner == user &&
+           RoomForSockets(verdict.path);
+}
+
+// For a door: `candidate` made (when missing) in a parent nobody else can change, and judged.
+// Missing when it cannot be made there.
+DirectoryVerdict TakeCandidate(const std::string& candidate, uid_t user) {
+    const std::string parent = CanonicalAndOnlyOurs(ParentOf(candidate), user, true);
+    if (parent.empty()) return DirectoryVerdict{};
+    // Named from here on by its parent's canonical path, which nobody else can change: the
+    // socket made in it later lands in the directory checked now.
+    const std::string dir = Join(parent, LeafOf(candidate));
+    if (!RoomForSockets(dir)) return DirectoryVerdict{};
+    // mkdir never follows a link in the last component and fails on anything there;
+    // whatever is there, made by us or not, is then judged as it stands.
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return DirectoryVerdict{};
+    return JudgeConsoleDirectory(dir, user);
+}
+
+// The names in `dir` that are directories of the user's own beside the fallback, in byte
+// order; none when it cannot be read.
+std::vector<std::string> BesideFallback(const ConsolePlaces& places, const std::string& dir) {
+    const base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> found;
+    if (!fd.Valid()) return found;
+    try {
+        for (std::string& name : base::NamesIn(fd.Get()))
+            if (places.IsOwnBesideFallback(name)) found.push_back(std::move(name));
+    } catch (const std::system_error&) {
+        return found;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A directory of the door's own beside the fallback: one made before, or a fresh one.
+std::string TakeBesideFallback(const ConsolePlaces& places) {
+    const std::string root = CanonicalAndOnlyOurs(places.temporaryRoot, places.user, true);
+    if (root.empty()) return std::string();
+    for (const std::string& name : BesideFallback(places, root)) {
+        const DirectoryVerdict verdict = JudgeConsoleDirectory(Join(root, name), places.user);
+        if (DoorMayTake(verdict, places.user)) return verdict.path;
+    }
+    std::string fresh = LeafOf(places.Fallback()) + "-XXXXXX";
+    fresh = Join(root, fresh);
+    if (!RoomForSockets(fresh) || ::mkdtemp(fresh.data()) == nullptr) return std::string();
+    const DirectoryVerdict verdict = JudgeConsoleDirectory(fresh, places.user);
+    return DoorMayTake(verdict, places.user) ? verdict.path : std::string();
 }
 
 }  // namespace
@@ -90,41 +179,167 @@ unsigned NodeOfDirectory(std::string_view path) {
     return static_cast<unsigned>(node);
 }
 
-std::vector<std::string> ConsoleDirectoryCandidates() {
-    std::vector<std::string> dirs;
+std::string DoorDirectoryOf(const std::string& workDir) {
+    const std::string config = base::FindCaseless(workDir.c_str(), "MERVANO.CNF");
+    if (!config.empty()) {
+        char target[PATH_MAX];
+        const std::string link = Join(workDir, config);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            const std::string to(target, static_cast<std::size_t>(n));
+            return CanonicalOr(ParentOf(to[0] == '/' ? to : Join(workDir, to)));
+        }
+    }
+    if (NodeOfDirectory(workDir) != 0) return CanonicalOr(ParentOf(workDir));
+    return CanonicalOr(workDir);
+}
+
+std::string ConsolePlaces::Fallback() const {
+    return Join(temporaryRoot, "mervano-" + std::to_string(user));
+}
+
+bool ConsolePlaces::IsOwnBesideFallback(std::string_view name) const {
+    const std::string prefix = "mervano-" + std::to_string(user) + "-";
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+ConsolePlaces ConsolePlacesFromEnvironment() {
+    ConsolePlaces places;
+    places.user = ::geteuid();
     // The runtime directory counts only as an absolute path, as its definition asks.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') dirs.push_back(std::string(runtime) + "/mervano");
-    dirs.emplace_back("/run/mervano");
-    dirs.push_back("/tmp/mervano-" + std::to_string(::geteuid()));
-    return dirs;
+    if (runtime != nullptr && runtime[0] == '/') places.fixed.push_back(Join(runtime, "mervano"));
+    places.fixed.emplace_back("/run/mervano");
+    // A variable of the program's own, as tmux has one, rather than TMPDIR: a sysop's shell
+    // and a board's door would often disagree on that, and miss each other.
+    const char* tmp = std::getenv("MERVANO_TMPDIR");
+    places.temporaryRoot = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    while (places.temporaryRoot.size() > 1 && places.temporaryRoot.back() == '/')
+        places.temporaryRoot.pop_back();
+    return places;
 }
 
-bool IsPrivateDirectory(const std::string& dir, bool anyOwner) {
+DirectoryVerdict JudgeConsoleDirectory(const std::string& dir, uid_t looker) {
+    DirectoryVerdict verdict;
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (st.st_uid != ::geteuid() && !(anyOwner && ::geteuid() == 0)) return false;
-    return (st.st_mode & 077) == 0;
+    if (::lstat(dir.c_str(), &st) != 0) {
+        verdict.error = errno;
+        verdict.trust = errno == ENOENT || errno == ENOTDIR ? DirectoryTrust::Missing
+                                                            : DirectoryTrust::Unreachable;
+        return verdict;
+    }
+    verdict.owner = st.st_uid;
+    verdict.mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode)) {
+        verdict.trust = DirectoryTrust::Link;
+        return verdict;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        verdict.trust = DirectoryTrust::NotADirectory;
+        return verdict;
+    }
+    std::string parent;
+    if (st.st_uid == looker) {
+        parent = CanonicalAndOnlyOurs(ParentOf(dir), looker, true);
+    } else if (looker == 0) {
+        // Another user's directory in a parent only root can write: root put it there for
+        // them. In a sticky one (/tmp) anyone may have made it.
+        parent = CanonicalAndOnlyOurs(ParentOf(dir), 0, false);
+        if (parent.empty()) {
+            verdict.trust = DirectoryTrust::OtherOwner;
+            return verdict;
+        }
+    } else {
+        verdict.trust = DirectoryTrust::OtherOwner;
+        return verdict;
+    }
+    if ((st.st_mode & 077) != 0) {
+        verdict.trust = DirectoryTrust::OpenToOthers;
+        return verdict;
+    }
+    if (parent.empty()) {
+        verdict.trust = DirectoryTrust::ChangeableParent;
+        return verdict;
+    }
+    verdict.trust = DirectoryTrust::Trusted;
+    verdict.path = Join(parent, LeafOf(dir));
+    return verdict;
 }
 
-std::string MakeConsoleDirectory(const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
-        const std::size_t slash = candidate.rfind('/');
-        if (slash == std::string::npos || slash + 1 == candidate.size()) continue;
-        // Named from here on by its parent's canonical path, which nobody else can change:
-        // the socket made in it later lands in the directory checked now.
-        const std::string parent =
-            CanonicalAndOnlyOurs(slash == 0 ? "/" : candidate.substr(0, slash));
-        if (parent.empty()) continue;
-        std::string dir = (parent == "/" ? std::string() : parent) + candidate.substr(slash);
-        // Room left for the longest socket name.
-        if (!FitsSocketAddress(dir + "/node65535-2147483647.sock")) continue;
-        // mkdir never follows a link in the last component and fails on anything there;
-        // whatever is there, made by us or not, is then checked as it stands.
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) continue;
-        if (IsPrivateDirectory(dir)) return dir;
+std::string DescribeVerdict(const std::string& dir, const DirectoryVerdict& verdict) {
+    switch (verdict.trust) {
+        case DirectoryTrust::Trusted:
+            return dir + " is a console directory";
+        case DirectoryTrust::Missing:
+            return dir + " does not exist";
+        case DirectoryTrust::Unreachable:
+            return dir + " cannot be looked at: " + std::strerror(verdict.error);
+        case DirectoryTrust::Link:
+            return dir + " is a symbolic link";
+        case DirectoryTrust::NotADirectory:
+            return dir + " is not a directory";
+        case DirectoryTrust::OtherOwner:
+            return dir + " belongs to another user (uid " + std::to_string(verdict.owner) + ")";
+        case DirectoryTrust::OpenToOthers: {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(verdict.mode));
+            return dir + " is open to other users (mode " + mode + ")";
+        }
+        case DirectoryTrust::ChangeableParent:
+            return dir + " lies in a directory other users may change";
     }
-    return std::string();
+    return dir + " is not a console directory";
+}
+
+ConsoleDirectoryChoice MakeConsoleDirectory(const ConsolePlaces& places) {
+    for (const std::string& candidate : places.fixed) {
+        const DirectoryVerdict verdict = TakeCandidate(candidate, places.user);
+        if (DoorMayTake(verdict, places.user)) return {verdict.path, std::string()};
+    }
+    const std::string fallback = places.Fallback();
+    const DirectoryVerdict verdict = TakeCandidate(fallback, places.user);
+    if (DoorMayTake(verdict, places.user)) return {verdict.path, std::string()};
+    // Missing: it could not be made where it belongs, nor could one beside it.
+    if (verdict.trust == DirectoryTrust::Missing) return {};
+    const std::string beside = TakeBesideFallback(places);
+    if (beside.empty()) return {};
+    return {beside, DescribeVerdict(fallback, verdict) + ": the console is offered in " + beside +
+                        " instead, where mervano-console finds it; remove " + fallback +
+                        ", or give the doors /run/mervano or XDG_RUNTIME_DIR"};
+}
+
+ConsoleLook ConsoleDirectoriesToLookIn(const ConsolePlaces& places) {
+    ConsoleLook look;
+    const auto take = [&look](const std::string& path) {
+        if (std::find(look.dirs.begin(), look.dirs.end(), path) == look.dirs.end())
+            look.dirs.push_back(path);
+    };
+    std::vector<std::string> candidates = places.fixed;
+    const std::string fallback = places.Fallback();
+    candidates.push_back(fallback);
+    for (const std::string& dir : candidates) {
+        const DirectoryVerdict verdict = JudgeConsoleDirectory(dir, places.user);
+        if (verdict.trust == DirectoryTrust::Trusted) {
+            take(verdict.path);
+        } else if (verdict.trust != DirectoryTrust::Missing) {
+            look.notes.push_back(DescribeVerdict(dir, verdict) +
+                                 (dir == fallback ? ", so this user's doors use one of their own "
+                                                    "beside it"
+                                                  : ""));
+        }
+    }
+    // Those beside the fallback are this user's only when they say so by their owner; any
+    // other is passed over without a word (anyone may make a name like theirs).
+    const std::string root = CanonicalOr(places.temporaryRoot);
+    for (const std::string& name : BesideFallback(places, root)) {
+        const DirectoryVerdict verdict = JudgeConsoleDirectory(Join(root, name), places.user);
+        if (verdict.trust == DirectoryTrust::Trusted && verdict.owner == places.user)
+            take(verdict.path);
+    }
+    return look;
 }
 
 bool ProcessAlive(pid_t pid) {

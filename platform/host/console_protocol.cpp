@@ -46,24 +46,47 @@ bool ConsoleScreen::Give(std::span<const std::uint8_t> message, LocalScreen& scr
     return true;
 }
 
-std::array<std::uint8_t, ConsoleHelloSize> EncodeHello(const ConsoleHello& hello) {
-    std::array<std::uint8_t, ConsoleHelloSize> m{};
+std::vector<std::uint8_t> EncodeHello(const ConsoleHello& hello) {
+    std::vector<std::uint8_t> m(16);
     m[0] = HelloTag;
     m[1] = ConsoleProtocolVersion;
     Put(&m[2], hello.node, 2);
     Put(&m[4], static_cast<std::uint32_t>(hello.pid), 4);
     Put(&m[8], static_cast<std::uint64_t>(hello.startedAt), 8);
+    const auto text = [&m](const std::string& value, std::size_t limit) {
+        const std::size_t size = std::min(value.size(), limit);
+        m.push_back(static_cast<std::uint8_t>(size));
+        m.push_back(static_cast<std::uint8_t>(size >> 8));
+        m.insert(m.end(), value.begin(), value.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    text(hello.directory, ConsoleDirectoryLimit);
+    text(hello.gateway, ConsoleLabelLimit);
+    text(hello.board, ConsoleLabelLimit);
     return m;
 }
 
 std::optional<ConsoleHello> DecodeHello(std::span<const std::uint8_t> message) {
-    if (message.size() != ConsoleHelloSize || message[0] != HelloTag ||
+    if (message.size() < 16 || message.size() > ConsoleHelloMostSize || message[0] != HelloTag ||
         message[1] != ConsoleProtocolVersion)
         return std::nullopt;
     ConsoleHello hello;
     hello.node = static_cast<unsigned>(Get(&message[2], 2));
     hello.pid = static_cast<pid_t>(Get(&message[4], 4));
     hello.startedAt = static_cast<std::int64_t>(Get(&message[8], 8));
+    std::size_t at = 16;
+    const auto text = [&](std::string& value, std::size_t limit) {
+        if (message.size() - at < 2) return false;
+        const auto size = static_cast<std::size_t>(Get(&message[at], 2));
+        at += 2;
+        if (size > limit || message.size() - at < size) return false;
+        value.assign(message.begin() + static_cast<std::ptrdiff_t>(at),
+                     message.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+        return true;
+    };
+    if (!text(hello.directory, ConsoleDirectoryLimit) || !text(hello.gateway, ConsoleLabelLimit) ||
+        !text(hello.board, ConsoleLabelLimit) || at != message.size())
+        return std::nullopt;
     return hello;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/host/clock.h"
 #include "platform/host/console_place.h"
@@ -47,20 +48,27 @@ ConsoleServer::~ConsoleServer() {
     Stop();
 }
 
-bool ConsoleServer::Start(unsigned node, std::string& why) {
+bool ConsoleServer::Start(const ConsoleHello& who, std::string& why, std::string& notice) {
     if (listen_ >= 0) return true;
-    const std::string dir = MakeConsoleDirectory();
-    if (dir.empty()) {
+    const ConsolePlaces places = ConsolePlacesFromEnvironment();
+    const ConsoleDirectoryChoice choice = MakeConsoleDirectory(places);
+    notice = choice.notice;
+    if (choice.dir.empty()) {
         why =
             "no private directory for the console socket: make /run/mervano, owned by this "
             "user with mode 0700, or set XDG_RUNTIME_DIR";
+        const DirectoryVerdict fallback = JudgeConsoleDirectory(places.Fallback(), places.user);
+        if (fallback.trust != DirectoryTrust::Missing)
+            why += " (" + DescribeVerdict(places.Fallback(), fallback) + ")";
         return false;
     }
-    RemoveStaleSockets(dir, node);
-    hello_.node = node;
-    hello_.pid = ::getpid();
-    hello_.startedAt = static_cast<std::int64_t>(::time(nullptr));
-    path_ = dir + "/" + ConsoleSocketName{node, hello_.pid}.Text();
+    const std::string& dir = choice.dir;
+    RemoveStaleSockets(dir, who.node);
+    ConsoleHello hello = who;
+    hello.pid = ::getpid();
+    hello.startedAt = static_cast<std::int64_t>(::time(nullptr));
+    hello_ = EncodeHello(hello);
+    path_ = dir + "/" + ConsoleSocketName{who.node, hello.pid}.Text();
 
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -178,8 +186,7 @@ void ConsoleServer::Accept() {
             ::close(fd);
             continue;
         }
-        const auto hello = EncodeHello(hello_);
-        if (!SendMessage(fd, hello.data(), hello.size())) {
+        if (!SendMessage(fd, hello_.data(), hello_.size())) {
             ::close(fd);
             continue;
         }
@@ -204,6 +211,7 @@ void ConsoleServer::Read(Console& console) {
             Let(console, ConsoleBye::DoorEnded);
             return;
         }
+        if (message[0] == ConsoleHangUpTag && n == 1) hangUpAsked_ = true;
         if (message[0] != ConsoleKeysTag) continue;
         const std::int64_t now = MonotonicMs();
         for (ssize_t k = 1; k < n; ++k) console.decoder->Feed(message[k], now);
@@ -304,6 +312,10 @@ void ConsoleServer::ExpireEscapes() {
 bool ConsoleServer::KeyWaiting() {
     if (keyCount_ == 0 && escapeHeld_) ExpireEscapes();
     return keyCount_ != 0;
+}
+
+bool ConsoleServer::TakeHangUp() {
+    return std::exchange(hangUpAsked_, false);
 }
 
 std::uint8_t ConsoleServer::ReadKey() {

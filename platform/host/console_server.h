@@ -6,7 +6,8 @@
 // that a door pays one look at a flag per platform call, watched or not. The waits watch
 // the socket and the consoles themselves. A console never holds the door up: everything sent
 // to it is non-blocking, a screen it has no room for waits for the next one, and a console
-// that takes nothing for StallMs is let go. What it sends is bounded and decoded as keys.
+// that takes nothing for StallMs is let go. What it sends is bounded and decoded as keys,
+// but for the sysop's hang-up, which the host turns into the carrier dropping.
 #pragma once
 
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
@@ -46,9 +48,10 @@ class ConsoleServer : public Keyboard {
     ConsoleServer(const ConsoleServer&) = delete;
     ConsoleServer& operator=(const ConsoleServer&) = delete;
 
-    // Offers the console of the door on `node` (0: unknown). False, with the reason in
-    // `why`, when no socket can be made; the door then runs on unwatched.
-    bool Start(unsigned node, std::string& why);
+    // Offers the console of the door `who` says (its pid and start are filled in here).
+    // False, with the reason in `why`, when no socket can be made; the door then runs on
+    // unwatched. `notice`: a line for the sysop about where the socket went, or empty.
+    bool Start(const ConsoleHello& who, std::string& why, std::string& notice);
     // Lets every console go and removes the socket. Safe to call more than once.
     void Stop();
 
@@ -72,6 +75,9 @@ class ConsoleServer : public Keyboard {
 
     bool KeyWaiting() override;
     std::uint8_t ReadKey() override;
+
+    // A console asked to hang the caller up since the last call (which it clears).
+    bool TakeHangUp();
 
   private:
     struct Console {
@@ -97,7 +103,7 @@ class ConsoleServer : public Keyboard {
     int listen_ = -1;
     std::int64_t acceptPausedUntil_ = -1;  // the socket is not watched before then
     std::string path_;
-    ConsoleHello hello_;
+    std::vector<std::uint8_t> hello_;
     std::array<Console, MostConsoles> consoles_;
     int attached_ = 0;
     timer_t timer_{};
@@ -107,6 +113,7 @@ class ConsoleServer : public Keyboard {
     std::size_t firstKey_ = 0;
     std::size_t keyCount_ = 0;
     bool escapeHeld_ = false;  // some console's decoder waits on an ESC
+    bool hangUpAsked_ = false;
 };
 
 }  // namespace host

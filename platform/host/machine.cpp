@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -79,6 +80,8 @@ class HostMachine : public HostHooks {
     void ReportEnd();
     void OfferConsole();
     [[gnu::noinline]] void ServeConsoles();
+    void AttendConsoles(const pollfd* fds, int count);
+    void HangUpLine();
 
     int in_;
     int out_;
@@ -249,7 +252,7 @@ void HostMachine::WaitForInput(int timeoutMs) {
     // With nothing to watch, a plain sleep; a signal ends either at once.
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
-    if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
+    if (ready > 0 && consoles > 0) AttendConsoles(fds + count, consoles);
     // A wait that ran out on the caller's line has just asked it; whatever else ended the
     // wait, the next test for input looks at once.
     if (ready == 0 && lineMode_ && !device_ && fd >= 0)
@@ -285,7 +288,7 @@ void HostMachine::WaitForEnd(int timeoutMs) {
     const int consoles = consoles_.AddWatch(fds + count);
     const int ready = ::poll(count + consoles > 0 ? fds : nullptr,
                              static_cast<nfds_t>(count) + static_cast<nfds_t>(consoles), timeoutMs);
-    if (ready > 0 && consoles > 0) consoles_.Attend(fds + count, consoles, machine_.screen);
+    if (ready > 0 && consoles > 0) AttendConsoles(fds + count, consoles);
     if (device) {
         device_->Carrier();
         return;
@@ -345,10 +348,8 @@ void HostMachine::TakeSignals() {
     SignalFlags& s = Signals();
     if (s.hangUp) {
         s.hangUp = 0;
-        if (lineMode_ && device_)
-            device_->HangUp();
-        else if (lineMode_)
-            line_.HangUp();
+        if (lineMode_)
+            HangUpLine();
         else
             s.terminate = 1;  // the sysop's terminal has gone
     }
@@ -360,6 +361,19 @@ void HostMachine::TakeSignals() {
         s.terminate = 0;
         Halt(0);
     }
+}
+
+// The caller's carrier drops: on a hang-up signal, or when the sysop hangs up from a console.
+void HostMachine::HangUpLine() {
+    if (device_)
+        device_->HangUp();
+    else
+        line_.HangUp();
+}
+
+void HostMachine::AttendConsoles(const pollfd* fds, int count) {
+    consoles_.Attend(fds, count, machine_.screen);
+    if (consoles_.TakeHangUp()) HangUpLine();
 }
 
 void HostMachine::PortTaken(int fossilPort) {
@@ -379,19 +393,37 @@ void HostMachine::ServeConsoles() {
     // Cleared first: a SIGIO that comes meanwhile sets it again.
     Signals().consoleDue = 0;
     consoles_.Serve(machine_.screen);
+    if (consoles_.TakeHangUp()) HangUpLine();
+}
+
+// A label the door is given by whoever started it, bounded, empty when not given.
+std::string EnvironmentLabel(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value).substr(0, ConsoleLabelLimit);
 }
 
 void HostMachine::OfferConsole() {
-    // The node is read from the working directory's name, as node directories are made.
+    // The node and the door directory are read from the working directory, as the launcher
+    // and the gateway make node directories; the gateway and the board from what the gateway
+    // puts in the door's environment.
+    ConsoleHello who;
     char cwd[PATH_MAX];
-    const unsigned node = ::getcwd(cwd, sizeof cwd) != nullptr ? NodeOfDirectory(cwd) : 0;
+    if (::getcwd(cwd, sizeof cwd) != nullptr) {
+        who.node = NodeOfDirectory(cwd);
+        who.directory = DoorDirectoryOf(cwd);
+    }
+    who.gateway = EnvironmentLabel("MERVANO_GATEWAY");
+    who.board = EnvironmentLabel("MERVANO_BOARD");
     std::string why;
-    if (consoles_.Start(node, why)) {
+    std::string notice;
+    const bool started = consoles_.Start(who, why, notice);
+    const base::SysopLog log("mervano", ErrIsCallersLine() ? -1 : err_, logSocket_);
+    if (!notice.empty()) log.Write(base::LogLevel::Warning, "the sysop's console: " + notice);
+    if (started) {
         machine_.keys = &consoles_;
         return;
     }
-    base::SysopLog("mervano", ErrIsCallersLine() ? -1 : err_, logSocket_)
-        .Write(base::LogLevel::Warning, "the sysop's console is not offered: " + why);
+    log.Write(base::LogLevel::Warning, "the sysop's console is not offered: " + why);
 }
 
 int HostMachine::Run(void (*body)()) {

@@ -6,12 +6,15 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "base/unique_fd.h"
 #include "platform/host/console_place.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/console_server.h"
 #include "platform/host/painter.h"
 #include "support/e2e_console.h"
+#include "support/telnet_client.h"
 #include "support/tool_runs.h"
 #include "tools/console/door_finder.h"
 
@@ -23,21 +26,26 @@ const std::string MenuText = "Menu page one: 1 ACME Hardware";
 const std::string MenuPrompt = "Select Listing Number or Press ENTER to exit -> ";
 const std::string JohnsBar = " NAME: JOHN DOE  PORT: 1   BAUD: 2400  TIME LEFT: 30  ";
 
+const std::string SecondMenuText = "Menu page two";
+const std::string FirstOfPagesPrompt = "Press ENTER to continue -> ";
+
+// `pages` 2: a second menu page, shown after Enter at the first.
 const DoorDirectory& PrepareDoor(const DoorDirectory& dir, const std::string& caller,
-                                 const std::string& minutes) {
+                                 const std::string& minutes, int pages = 1) {
     dir.Write("DOOR.SYS", DosText({caller, "1", "2400", minutes, "GR", "1"}));
-    dir.Write("MERVANO.CNF", Config);
+    dir.Write("MERVANO.CNF", pages == 1 ? Config : DosText({"42", "2", "ACME"}));
     dir.Write("MENU1.ANS", MenuText + "\r\n");
+    dir.Write("MENU2.ANS", SecondMenuText + "\r\n");
     return dir;
 }
 
 // A door on a pipe line, run in a directory of the given name (node<N>: node N).
 struct LineDoor {
     explicit LineDoor(const std::string& leaf, const std::string& caller = "JOHN DOE",
-                      const std::string& minutes = "30")
+                      const std::string& minutes = "30", int pages = 1)
         : node(host::NodeOfDirectory(leaf)),
           dir(leaf),
-          door(PrepareDoor(dir, caller, minutes), DoorProcess::Wiring::Pipes) {}
+          door(PrepareDoor(dir, caller, minutes, pages), DoorProcess::Wiring::Pipes) {}
 
     // At its introduction prompt, with its console offered.
     bool Ready(const RuntimeDirectory& run) {
@@ -375,13 +383,19 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
         return node + std::string(6 - node.size(), ' ') + caller +
                std::string(static_cast<std::size_t>(32 - callerLength), ' ') + left;
     };
-    EXPECT_EQ(out.find("NODE  CALLER                          TIME LEFT  CONNECTED  SOCKET"), 0u)
+    EXPECT_EQ(
+        out.find("NODE  CALLER                          TIME LEFT  CONNECTED  DOOR DIRECTORY "), 0u)
         << out;
     EXPECT_EQ(lineWith(next.Socket(run)).find(columns("60007", "JOHN DOE", 8, "30 min     0:00:0")),
               0u)
         << out;
+    EXPECT_NE(lineWith(next.Socket(run)).find(" " + next.dir.Root() + " "), std::string::npos)
+        << "a node directory's door directory is its parent" << out;
     EXPECT_EQ(lineWith(anonymous.Socket(run)).find(columns("-", "ANN \u00C4LEE", 8, "45 min")), 0u)
         << "a door outside a node directory is node 0, shown as -" << out;
+    EXPECT_NE(lineWith(anonymous.Socket(run)).find(" " + anonymous.dir.Path() + " "),
+              std::string::npos)
+        << "a door in a directory of its own runs for that one" << out;
     EXPECT_FALSE(Exists(otherStale));
     EXPECT_EQ(out.find("node60009-"), std::string::npos);
 
@@ -389,6 +403,238 @@ TEST(EndToEndConsole, ListingNamesEachDoorAndClearsTheSocketsOfDoorsThatDied) {
     EXPECT_EQ(WEXITSTATUS(nobody.Finish()), 1);
     EXPECT_TRUE(Shows(nobody.View(), "no door is running on node 60012"))
         << nobody.View().AllRows();
+}
+
+// The line of a listing that holds `text`, without its line end; empty when none does.
+std::string ListingLine(const std::string& out, const std::string& text) {
+    const std::size_t at = out.find(text);
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = out.rfind('\n', at) + 1;
+    return out.substr(start, out.find_first_of("\r\n", at) - start);
+}
+
+// Far above the moment these ends take; a door or a console that sits out a wait misses it.
+constexpr std::int64_t Promptly = 10000;
+
+// Two door directories, each with a node 1 of its own (two boards, or a board and a
+// gateway): the console tells them apart by their directory, attaches to the one named, and
+// hangs its caller up as though the line had dropped.
+TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCallerHungUp) {
+    RuntimeDirectory run;
+    LineDoor john("node1");
+    LineDoor ann("node1", "ANN LEE", "30", 2);
+    ASSERT_TRUE(john.Ready(run)) << john.door.Output();
+    ASSERT_TRUE(ann.Ready(run)) << ann.door.Output();
+
+    ConsoleProcess listing({}, 26, 200);
+    EXPECT_TRUE(CleanExit(listing.Finish()));
+    for (const LineDoor* door : {&john, &ann}) {
+        const std::string line = ListingLine(listing.Output(), door->Socket(run));
+        EXPECT_EQ(line.find("1     "), 0u) << listing.Output();
+        EXPECT_NE(line.find(" " + door->dir.Root() + " "), std::string::npos) << line;
+    }
+
+    ConsoleProcess either({"1"}, 26, 200);
+    EXPECT_EQ(WEXITSTATUS(either.Finish()), 1);
+    const std::string& said = either.Output();
+    EXPECT_NE(said.find("2 doors answer for node 1; name one by its door directory "
+                        "(mervano-console DIR 1) or its socket:"),
+              std::string::npos)
+        << said;
+    for (const LineDoor* door : {&john, &ann})
+        EXPECT_NE(ListingLine(said, door->Socket(run)).find("  " + door->dir.Root()),
+                  std::string::npos)
+            << said;
+
+    ConsoleProcess console({ann.dir.Root(), "1"});
+    ASSERT_TRUE(console.WaitForText(" node 1 | ANN LEE | " + ann.dir.Root()))
+        << console.View().AllRows();
+    EXPECT_NE(console.View().Row(25).find("Ctrl-X hangs up | Ctrl-] detaches "), std::string::npos)
+        << console.View().Row(25);
+    // The question, and an answer that goes back: neither reaches the door (a Q would end it
+    // at its introduction), and the keys after it do.
+    console.Type("\x18");
+    ASSERT_TRUE(
+        console.WaitForText(" Hang up ANN LEE on node 1? Y hangs up, any other key goes back"));
+    console.Type("q");
+    ASSERT_TRUE(console.WaitForText("Ctrl-X hangs up"));
+    console.Type("\r");
+    ASSERT_TRUE(ann.door.WaitFor(FirstOfPagesPrompt)) << ann.door.Output();
+
+    console.Type("\x18");
+    ASSERT_TRUE(console.WaitForText("Y hangs up"));
+    const std::int64_t hungUp = NowMs();
+    console.Type("y");
+    EXPECT_TRUE(CleanExit(ann.door.Finish()));
+    EXPECT_LT(NowMs() - hungUp, Promptly);
+    EXPECT_EQ(ann.door.Output().find(SecondMenuText), std::string::npos)
+        << "the carrier is gone: Enter is taken, and nothing more is sent";
+    EXPECT_TRUE(CleanExit(console.Finish()));
+    EXPECT_EQ(console.View().Row(0).find("Hung up ANN LEE on node 1; the door has ended."), 0u)
+        << console.View().AllRows();
+
+    EXPECT_TRUE(Exists(john.Socket(run))) << "the other directory's node 1 runs on";
+    john.door.Send("q");
+    EXPECT_TRUE(CleanExit(john.door.Finish()));
+}
+
+// Under the gateway the door's files are linked into a node directory of the gateway's, and
+// the gateway names itself in the door's environment: the console shows both, and its
+// hang-up ends the caller's call.
+TEST(EndToEndConsole, UnderTheGatewayTheConsoleNamesItAndHangsTheCallerUp) {
+    using namespace std::chrono_literals;
+    RuntimeDirectory run;
+    const toolstest::TempDir scratch;
+    const std::string examples = std::filesystem::canonical(MERVANO_EXAMPLES_DIR).string();
+    toolstest::Child gateway({MERVANO_TELNETD_PATH, "--port", "0", "--ansi", "yes", "--charset",
+                              "cp437", "--node-dir", (scratch.Path() / "nodes").string(),
+                              examples});
+    std::vector<std::string> log;
+    const std::string listening = toolstest::WaitErrLine(gateway, "listening on ", 5s, log);
+    ASSERT_NE(listening, "") << "the gateway did not start";
+    const std::string port = listening.substr(listening.rfind(' ') + 1);
+    toolstest::TelnetClient caller;
+    ASSERT_TRUE(caller.Connect(static_cast<std::uint16_t>(std::stoi(port))));
+    ASSERT_TRUE(caller.WaitFor("Type (Q)uit or Press ENTER To Continue -> ", 10s)) << caller.data;
+    ASSERT_TRUE(Eventually([&] {
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(run.Sockets(), missing))
+            if (entry.path().filename().string().starts_with("node1-")) return true;
+        return false;
+    }));
+
+    ConsoleProcess listing({}, 26, 220);
+    EXPECT_TRUE(CleanExit(listing.Finish()));
+    const std::string line = ListingLine(listing.Output(), run.Sockets() + "/node1-");
+    EXPECT_NE(line.find(" " + examples + " "), std::string::npos)
+        << "the directory the node's files link to, not the node's parent\n"
+        << listing.Output();
+    EXPECT_NE(line.find(" telnet 127.0.0.1:" + port + " "), std::string::npos) << line;
+    EXPECT_NE(listing.Output().find("GATEWAY"), std::string::npos);
+
+    ConsoleProcess console({examples, "1"}, 26, 120);
+    ASSERT_TRUE(console.WaitForText("| gateway telnet 127.0.0.1:" + port))
+        << console.View().AllRows();
+    console.Type("\x18");
+    ASSERT_TRUE(console.WaitForText("Y hangs up"));
+    console.Type("Y");
+    EXPECT_TRUE(caller.WaitClosed(10s)) << "the gateway hangs up once the door has ended";
+    EXPECT_TRUE(CleanExit(console.Finish()));
+    caller.HangUp();
+    const std::string end = toolstest::WaitErrLine(gateway, "end node=1", 5s, log);
+    EXPECT_NE(end.find(" door=0"), std::string::npos) << end;
+}
+
+// A socket that is listened on and never answered, as a door stopped by SIGSTOP leaves one, or
+// as another user might plant one.
+base::UniqueFd SilentSocket(const std::string& path) {
+    base::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << path;
+    EXPECT_EQ(listen(fd.Get(), 8), 0);
+    return fd;
+}
+
+// A directory made by `owner`, as that user would have made it.
+std::string MadeBy(const std::string& path, uid_t owner) {
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+    return path;
+}
+
+constexpr uid_t Intruder = 65533;
+constexpr uid_t BoardUser = 65534;
+
+// Another local user makes the console directories first: root's /tmp/mervano-0 with a
+// door of their making in it, and the board user's /tmp/mervano-<uid>. Root's console
+// neither lists nor attaches to theirs, the board's door offers its console in a directory of
+// its own beside the taken one, and its user's console finds it and says what was taken.
+// Doors that do not answer cost a listing about a second, however many there are.
+TEST(EndToEndConsole, AnotherUsersDirectoriesNeitherFoolNorSilenceNorSlowTheConsole) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can act as other users here";
+    RuntimeDirectory run;
+    const std::string rootsFallback = MadeBy(run.Temporary() + "/mervano-0", Intruder);
+    const std::string fakeDoor = rootsFallback + "/node7-" + std::to_string(getpid()) + ".sock";
+    const base::UniqueFd fake = SilentSocket(fakeDoor);
+    ASSERT_EQ(chown(fakeDoor.c_str(), Intruder, Intruder), 0);
+    const std::string boardsFallback =
+        MadeBy(run.Temporary() + "/mervano-" + std::to_string(BoardUser), Intruder);
+    std::vector<base::UniqueFd> silent;
+    silent.reserve(8);
+    ASSERT_EQ(mkdir(run.Sockets().c_str(), 0700), 0);
+    for (int i = 0; i < 8; ++i)
+        silent.push_back(SilentSocket(run.SocketOf(61000 + static_cast<unsigned>(i), getpid())));
+
+    // The board's user runs the programs from a place of its own, and has no runtime
+    // directory.
+    const toolstest::TempDir programs;
+    ASSERT_EQ(chmod(programs.Path().c_str(), 0755), 0);
+    for (const char* program : {MERVANO_BINARY, MERVANO_CONSOLE_PATH})
+        std::filesystem::copy_file(program,
+                                   programs.Path() / std::filesystem::path(program).filename());
+    const RunAs board{BoardUser, {"XDG_RUNTIME_DIR"}, {}};
+    DoorDirectory dir("node1");
+    PrepareDoor(dir, "JOHN DOE", "30");
+    ASSERT_EQ(chmod(dir.Root().c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Root()))
+        ASSERT_EQ(chown(entry.path().c_str(), BoardUser, BoardUser), 0);
+    DoorProcess door(dir.Path(), {(programs.Path() / "mervano").string()},
+                     DoorProcess::Wiring::Pipes, 25, 80, DoorProcess::ErrorsTo::Pipe, {}, board);
+    ASSERT_TRUE(door.WaitFor(IntroPrompt)) << door.Output();
+    std::string boardsSocket;
+    ASSERT_TRUE(Eventually([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(run.Temporary())) {
+            const std::string name = entry.path().filename().string();
+            const std::string socket =
+                entry.path().string() + "/node1-" + std::to_string(door.Pid()) + ".sock";
+            if (name.starts_with("mervano-65534-") && Exists(socket)) boardsSocket = socket;
+        }
+        return !boardsSocket.empty();
+    })) << "the door's console is offered beside the taken directory";
+
+    ConsoleProcess boards({}, 26, 200, board, (programs.Path() / "mervano-console").string());
+    EXPECT_TRUE(CleanExit(boards.Finish()));
+    EXPECT_EQ(ListingLine(boards.Output(), boardsSocket).find("1     JOHN DOE "), 0u)
+        << boards.Output();
+    EXPECT_NE(boards.Output().find("Not looked in: " + boardsFallback +
+                                   " belongs to another user (uid 65533), so this user's doors "
+                                   "use one of their own beside it."),
+              std::string::npos)
+        << boards.Output();
+
+    const std::int64_t asked = NowMs();
+    ConsoleProcess roots({}, 26, 200);
+    EXPECT_TRUE(CleanExit(roots.Finish()));
+    EXPECT_LT(NowMs() - asked, tools::AskAllMs + 2000)
+        << "eight doors that do not answer are waited for at once";
+    const std::string& listed = roots.Output();
+    EXPECT_EQ(listed.find("node7-"), std::string::npos) << "no fake door listed" << listed;
+    EXPECT_NE(
+        listed.find("Not looked in: " + rootsFallback + " belongs to another user (uid 65533)"),
+        std::string::npos)
+        << listed;
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_NE(ListingLine(listed, run.SocketOf(61000 + i, getpid())).find("(not answering)"),
+                  std::string::npos)
+            << listed;
+
+    ConsoleProcess attach({fakeDoor});
+    EXPECT_EQ(WEXITSTATUS(attach.Finish()), 1);
+    EXPECT_NE(attach.Output().find("will not attach to " + fakeDoor + ": " + rootsFallback +
+                                   " belongs to another user (uid 65533); run mervano-console "
+                                   "as that user"),
+              std::string::npos)
+        << attach.Output();
+
+    door.Send("q");
+    EXPECT_TRUE(CleanExit(door.Finish()));
+    EXPECT_NE(door.Errors().find(boardsFallback + " belongs to another user (uid 65533): the "
+                                                  "console is offered in "),
+              std::string::npos)
+        << door.Errors();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,33 +18,46 @@
 namespace e2e {
 
 // A private XDG_RUNTIME_DIR for this test: the doors it starts and the consoles it runs
-// meet in <root>/mervano. The test program's own one is put back after it.
+// meet in <root>/mervano. The fallback's place (MERVANO_TMPDIR) is <root>/tmp, sticky and
+// open to all as /tmp is, so that no test looks at the machine's /tmp/mervano-*. The test
+// program's own settings are put back after it.
 class RuntimeDirectory {
   public:
     RuntimeDirectory() {
-        if (const char* before = std::getenv("XDG_RUNTIME_DIR")) before_ = before;
+        for (std::size_t i = 0; i < Names.size(); ++i)
+            if (const char* before = std::getenv(Names[i])) before_[i] = before;
         char pattern[] = "/tmp/mervano-run-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         root_ = pattern;
+        // Other users' doors reach the temporary place through it.
+        ::chmod(root_.c_str(), 0755);
+        ::mkdir(Temporary().c_str(), 0700);
+        ::chmod(Temporary().c_str(), 01777);
         ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        ::setenv("MERVANO_TMPDIR", Temporary().c_str(), 1);
     }
     ~RuntimeDirectory() {
-        if (before_.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", before_.c_str(), 1);
+        for (std::size_t i = 0; i < Names.size(); ++i) {
+            if (before_[i].empty())
+                ::unsetenv(Names[i]);
+            else
+                ::setenv(Names[i], before_[i].c_str(), 1);
+        }
         if (!root_.empty()) std::filesystem::remove_all(root_);
     }
     RuntimeDirectory(const RuntimeDirectory&) = delete;
     RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
 
     std::string Sockets() const { return root_ + "/mervano"; }
+    // Where MERVANO_TMPDIR points.
+    std::string Temporary() const { return root_ + "/tmp"; }
     std::string SocketOf(unsigned node, pid_t pid) const {
         return Sockets() + "/node" + std::to_string(node) + "-" + std::to_string(pid) + ".sock";
     }
 
   private:
-    std::string before_;
+    static constexpr std::array<const char*, 2> Names = {"XDG_RUNTIME_DIR", "MERVANO_TMPDIR"};
+    std::array<std::string, 2> before_;
     std::string root_;
 };
 
@@ -71,10 +85,11 @@ inline bool ConsoleOffered(const RuntimeDirectory& run, unsigned node, const Doo
 // mervano-console with its terminal on a pseudo-terminal, read by a terminal emulator.
 class ConsoleProcess {
   public:
-    explicit ConsoleProcess(const std::vector<std::string>& args, int rows = 26, int columns = 80)
+    explicit ConsoleProcess(const std::vector<std::string>& args, int rows = 26, int columns = 80,
+                            const RunAs& as = {}, const std::string& program = MERVANO_CONSOLE_PATH)
         : view_(rows, columns),
-          process_("/", Command(args), DoorProcess::Wiring::Terminal, rows, columns,
-                   DoorProcess::ErrorsTo::Line) {}
+          process_("/", Command(program, args), DoorProcess::Wiring::Terminal, rows, columns,
+                   DoorProcess::ErrorsTo::Line, {}, as) {}
 
     bool Started() const { return process_.Started(); }
     pid_t Pid() const { return process_.Pid(); }
@@ -109,8 +124,9 @@ class ConsoleProcess {
     }
 
   private:
-    static std::vector<std::string> Command(const std::vector<std::string>& args) {
-        std::vector<std::string> command{MERVANO_CONSOLE_PATH};
+    static std::vector<std::string> Command(const std::string& program,
+                                            const std::vector<std::string>& args) {
+        std::vector<std::string> command{program};
         command.insert(command.end(), args.begin(), args.end());
         return command;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,12 +14,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/clock.h"
@@ -66,6 +70,13 @@ class DoorDirectory {
 
 using testsupport::DosText;
 
+// Who a program is run as, and how its environment differs from this process's.
+struct RunAs {
+    std::optional<uid_t> user;       // its user and group (none: this process's)
+    std::vector<std::string> unset;  // names left out
+    std::vector<std::string> set;    // NAME=VALUE, added
+};
+
 class DoorProcess {
   public:
     // HungUpPipes: pipes, the input already at its end when the program starts (a caller
@@ -86,7 +97,7 @@ class DoorProcess {
     // without, as a board or a service manager may start it.
     DoorProcess(const std::string& workDir, const std::vector<std::string>& command, Wiring wiring,
                 int rows = 25, int columns = 80, ErrorsTo errors = ErrorsTo::Pipe,
-                const std::vector<int>& closed = {}) {
+                const std::vector<int>& closed = {}, const RunAs& as = {}) {
         int err[2] = {-1, -1};
         if (errors == ErrorsTo::Pipe && pipe(err) != 0) return;
         int childIn = -1, childOut = -1;
@@ -119,10 +130,28 @@ class DoorProcess {
             }
         }
         // Made before the fork: the child of a process with threads must not allocate.
+        std::vector<std::string> words = command;
+        if (words.empty()) words = {MERVANO_BINARY};
         std::vector<char*> argv;
-        argv.reserve(command.size() + 1);
-        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.reserve(words.size() + 1);
+        for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = as.set;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view setting = *entry;
+            const std::string_view name = setting.substr(0, setting.find('='));
+            const auto named = [&](const std::string& other) {
+                return other == name ||
+                       std::string_view(other).starts_with(std::string(name) + "=");
+            };
+            if (std::none_of(as.unset.begin(), as.unset.end(), named) &&
+                std::none_of(as.set.begin(), as.set.end(), named))
+                environment.emplace_back(setting);
+        }
+        std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
+        for (std::string& setting : environment) envp.push_back(setting.data());
+        envp.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             if (wiring == Wiring::Terminal) {
@@ -136,9 +165,13 @@ class DoorProcess {
             for (const int fd : closed) close(fd);
             for (int fd = 3; fd < 256; ++fd) close(fd);
             signal(SIGPIPE, SIG_DFL);
+            if (as.user &&
+                (setgroups(0, nullptr) != 0 || setresgid(*as.user, *as.user, *as.user) != 0 ||
+                 setresuid(*as.user, *as.user, *as.user) != 0))
+                _exit(125);
             if (chdir(workDir.c_str()) != 0) _exit(126);
-            if (command.empty()) execl(MERVANO_BINARY, "mervano", static_cast<char*>(nullptr));
-            if (!command.empty()) execv(argv[0], argv.data());
+            if (command.empty()) argv[0] = const_cast<char*>("mervano");
+            execve(words[0].c_str(), argv.data(), envp.data());
             _exit(127);
         }
         if (wiring != Wiring::Terminal) {

@@ -1,5 +1,5 @@
-// The doors that offer their console: found by their sockets in the console directories,
-// each asked for its hello and its screen.
+// The doors that offer their console: found by their sockets in the console directories this
+// user can trust, each asked for its hello and its screen.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,15 @@ struct DoorSocket {
     host::ConsoleSocketName name;
 };
 
-// Every door socket in the directories a console looks in (those that are private to this
-// user, or to anyone when run by root), the stale ones of doors that died removed first.
-// `looked` gets the directories looked in.
-std::vector<DoorSocket> FindDoorSockets(std::vector<std::string>* looked = nullptr);
+struct FoundDoors {
+    std::vector<DoorSocket> sockets;  // by node, then process
+    std::vector<std::string> looked;  // the directories looked in
+    std::vector<std::string> notes;   // a clause for each place passed over, and why
+};
+
+// Every door socket in the console directories of this user (see console_place.h), the
+// stale ones of doors that died removed first.
+FoundDoors FindDoorSockets();
 
 // What a door says about itself when asked.
 struct DoorAnswer {
@@ -29,10 +34,23 @@ struct DoorAnswer {
     std::optional<StatusLine> status;
 };
 
-// Connects, takes the hello and the first screen, and lets go; waits at most timeoutMs.
-DoorAnswer AskDoor(const std::string& path, int timeoutMs);
+// How long a door has to answer, from its connection; how long asking all of them takes at
+// most; how many are asked at once. A door that does not answer in time (or at all) costs
+// the others nothing.
+constexpr int AskEachMs = 1000;
+constexpr int AskAllMs = 3000;
+constexpr std::size_t AskedAtOnce = 64;
 
-// Connects to a door's console socket without waiting; -1 with errno set when it cannot.
+// Asks every door for its hello and, with `screenToo`, the first screen (for the status
+// bar); answers in the order of `doors`, empty for a door that did not answer in time.
+std::vector<DoorAnswer> AskDoors(const std::vector<DoorSocket>& doors, bool screenToo);
+
+// Why this user's console must not attach to the socket at `path` (one line for the sysop);
+// empty when it may: the socket is in a console directory this user can trust.
+std::string RefusedSocket(const std::string& path);
+
+// Connects to a door's console socket, waiting a moment for a door whose queue of
+// connections is full; -1 with errno set when it cannot.
 int ConnectToDoor(const std::string& path);
 
 }  // namespace tools

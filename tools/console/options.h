@@ -12,6 +12,7 @@ struct ConsoleOptions {
     bool list = true;  // no operand: list the doors
     bool byNode = false;
     unsigned node = 0;
+    std::string doorDir;     // with a node: the door directory it runs for (empty: any)
     std::string socketPath;  // the operand, when it names a socket
 };
 

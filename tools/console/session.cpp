@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "platform/host/clock.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/io.h"
@@ -16,7 +17,9 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal_mode.h"
 #include "platform/screen.h"
+#include "tools/console/columns.h"
 #include "tools/console/door_finder.h"
+#include "tools/console/status_line.h"
 
 namespace tools {
 
@@ -48,7 +51,7 @@ std::string ByeText(host::ConsoleBye reason, const std::string& door) {
 class Session {
   public:
     Session(int socket, int in, int out, const host::ConsoleHello& hello)
-        : socket_(socket), in_(in), out_(out), door_(DoorLabel(hello)) {}
+        : socket_(socket), in_(in), out_(out), hello_(hello), door_(DoorLabel(hello)) {}
 
     SessionEnd Run();
 
@@ -57,12 +60,19 @@ class Session {
     bool Receive();  // false once the door has let go
     bool Type();     // false once the sysop detaches
     bool Paint();    // false once the terminal is gone
+    void SendKeys(const std::uint8_t* keys, std::size_t count);
+    void Answer(std::uint8_t key);  // to the question whether to hang up
     std::string OwnLine() const;
+    std::string Caller() const;
 
     int socket_;
     int in_;
     int out_;
+    host::ConsoleHello hello_;
     std::string door_;
+    std::string caller_;      // as the door's status bar last showed it
+    bool asking_ = false;     // whether to hang up: the next key answers
+    bool hangingUp_ = false;  // the door was told to
     LocalScreen screen_;
     host::ScreenPainter painter_;
     bool screenCame_ = false;
@@ -71,7 +81,8 @@ class Session {
     int rows_ = LocalScreen::Rows + 1;
     int columns_ = LocalScreen::Columns;
     SessionEnd end_;
-    std::vector<std::uint8_t> message_ = std::vector<std::uint8_t>(host::ConsoleScreen::Size + 1);
+    std::vector<std::uint8_t> message_ =
+        std::vector<std::uint8_t>(host::ConsoleMessageMostSize + 1);
 };
 
 void Session::Measure() {
@@ -86,11 +97,33 @@ void Session::Measure() {
     dirty_ = true;
 }
 
+std::string Session::Caller() const {
+    return caller_.empty() ? "the caller" : caller_;
+}
+
 std::string Session::OwnLine() const {
-    std::string text = " Mervano Registry console: " + door_ + "  |  Ctrl-] detaches ";
     // Short of the last column, so that the terminal never wraps or scrolls.
     const auto room = static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 1);
-    if (text.size() > room) text.resize(room);
+    std::string text;
+    if (asking_) {
+        text = " Hang up " + Caller() + " on " + door_ + "? Y hangs up, any other key goes back ";
+    } else if (hangingUp_) {
+        text = " Hanging up " + Caller() + " on " + door_ + " ";
+    } else {
+        // Who the door serves, cut where the room ends; the keys always shown at the right.
+        std::string who = " " + door_;
+        if (!caller_.empty()) who += " | " + caller_;
+        for (const auto& [label, value] :
+             {std::pair{"", &hello_.directory}, std::pair{"gateway ", &hello_.gateway},
+              std::pair{"board ", &hello_.board}})
+            if (!value->empty()) who += " | " + std::string(label) + base::Escaped(*value);
+        const std::string keys = "  Ctrl-X hangs up | Ctrl-] detaches ";
+        const std::size_t keysWidth = Columns(keys);
+        text = keysWidth >= room
+                   ? keys
+                   : PadToColumns(CutToColumns(who, room - keysWidth), room - keysWidth) + keys;
+    }
+    text = CutToColumns(text, room);
     // Not saved and restored around (ESC 7, ESC 8): that slot holds where the sysop's shell
     // left the cursor, for the end. The painter is told instead.
     return "\x1b[" + std::to_string(rows_) + ";1H\x1b[0;7m" + text + "\x1b[0m\x1b[K";
@@ -108,12 +141,38 @@ bool Session::Receive() {
         const std::span<const std::uint8_t> got(message_.data(), static_cast<std::size_t>(n));
         if (host::ConsoleScreen::Give(got, screen_)) {
             screenCame_ = dirty_ = true;
+            // The bar names the caller while it is on the screen; the last name seen stays.
+            const auto status = ReadStatusBar(screen_);
+            if (status && !status->caller.empty() && base::Escaped(status->caller) != caller_) {
+                caller_ = base::Escaped(status->caller);
+                lineDue_ = true;
+            }
         } else if (const auto bye = host::DecodeBye(got)) {
             end_ = {*bye == host::ConsoleBye::DoorEnded ? 0 : 1, ByeText(*bye, door_)};
+            if (hangingUp_ && *bye == host::ConsoleBye::DoorEnded)
+                end_.message = "Hung up " + Caller() + " on " + door_ + "; the door has ended.";
             return false;
         }
     }
     return true;
+}
+
+void Session::SendKeys(const std::uint8_t* keys, std::size_t count) {
+    if (count == 0) return;
+    std::uint8_t message[1 + host::ConsoleKeysLimit];
+    message[0] = host::ConsoleKeysTag;
+    std::memcpy(message + 1, keys, count);
+    // A door that takes no keys now loses these, as a full keyboard buffer would.
+    ::send(socket_, message, 1 + count, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void Session::Answer(std::uint8_t key) {
+    asking_ = false;
+    lineDue_ = dirty_ = true;
+    if (key != 'y' && key != 'Y') return;
+    // The door drops the caller's carrier, and its end lets this console go.
+    const std::uint8_t hangUp = host::ConsoleHangUpTag;
+    hangingUp_ = ::send(socket_, &hangUp, 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
 }
 
 bool Session::Type() {
@@ -124,21 +183,26 @@ bool Session::Type() {
         end_.message = "Detached from " + door_ + ".";
         return false;
     }
-    const auto* detach = static_cast<const std::uint8_t*>(
-        std::memchr(typed, DetachKey, static_cast<std::size_t>(n)));
-    const std::size_t keys =
-        detach != nullptr ? static_cast<std::size_t>(detach - typed) : static_cast<std::size_t>(n);
-    if (keys > 0) {
-        std::uint8_t message[1 + host::ConsoleKeysLimit];
-        message[0] = host::ConsoleKeysTag;
-        std::memcpy(message + 1, typed, keys);
-        // A door that takes no keys now loses these, as a full keyboard buffer would.
-        ::send(socket_, message, 1 + keys, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const auto count = static_cast<std::size_t>(n);
+    std::size_t from = 0;  // the first key not yet sent
+    for (std::size_t i = 0; i < count; ++i) {
+        if (asking_) {
+            Answer(typed[i]);
+            // A key that sends a sequence (an arrow, say) answers whole.
+            if (typed[i] == 0x1B) i = count - 1;
+            from = i + 1;
+        } else if (typed[i] == DetachKey) {
+            SendKeys(typed + from, i - from);
+            end_.message = "Detached from " + door_ + ".";
+            return false;
+        } else if (typed[i] == HangUpKey) {
+            SendKeys(typed + from, i - from);
+            asking_ = true;
+            lineDue_ = dirty_ = true;
+            from = i + 1;
+        }
     }
-    if (detach != nullptr) {
-        end_.message = "Detached from " + door_ + ".";
-        return false;
-    }
+    SendKeys(typed + from, count - from);
     return true;
 }
 
@@ -200,11 +264,12 @@ SessionEnd Session::Run() {
 SessionEnd AttachConsole(const std::string& path, int inFd, int outFd) {
     const int socket = ConnectToDoor(path);
     if (socket < 0) return {1, "cannot attach to " + path + ": " + std::strerror(errno)};
-    std::uint8_t first[64];
+    std::vector<std::uint8_t> first(host::ConsoleMessageMostSize + 1);
     pollfd pfd{socket, POLLIN, 0};
     ssize_t n = -1;
-    if (::poll(&pfd, 1, HelloWaitMs) > 0) n = ::recv(socket, first, sizeof first, MSG_DONTWAIT);
-    const std::span<const std::uint8_t> got(first, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (::poll(&pfd, 1, HelloWaitMs) > 0)
+        n = ::recv(socket, first.data(), first.size(), MSG_DONTWAIT);
+    const std::span<const std::uint8_t> got(first.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
     const auto hello = host::DecodeHello(got);
     if (!hello) {
         const auto bye = host::DecodeBye(got);

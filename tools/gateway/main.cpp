@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -234,6 +235,29 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
     }
 }
 
+// Which gateway its doors run under, as the sysop's console shows it: where it listens (or
+// "inetd"). The doors inherit it with the rest of the gateway's environment.
+void NameTheGateway(const Listeners& listeners, const InetdCall& inetd) {
+    std::string name = inetd.connection >= 0 ? "inetd" : "";
+    const auto add = [&name](const char* transport,
+                             const std::vector<tools::ListeningSocket>& sockets) {
+        if (sockets.empty()) return;
+        name += (name.empty() ? "" : ", ") + std::string(transport);
+        for (const tools::ListeningSocket& socket : sockets) {
+            const bool v6 = socket.address.find(':') != std::string::npos;
+            name += " " + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
+                    std::to_string(socket.port);
+        }
+    };
+    add("telnet", listeners.telnet);
+    add("web", listeners.web);
+    add("ssh", listeners.ssh);
+    if (setenv("MERVANO_GATEWAY", name.c_str(), 1) != 0) {
+        throw StartFailure(CannotRun, std::string("cannot name the gateway for its doors: ") +
+                                          std::strerror(errno));
+    }
+}
+
 // What every call is given, the node directory made when it is missing.
 tools::GatewaySettings SettingsFor(const tools::TelnetdOptions& options, const fs::path& door,
                                    const tools::GatewayLog& log) {
@@ -409,6 +433,7 @@ int main(int argc, char** argv) {
         Listeners listeners = Listen(options);
         DropPrivileges(options);
         OpenLog(options, inetd, listeners, log);
+        NameTheGateway(listeners, inetd);
         const tools::GatewaySettings settings = SettingsFor(options, door, log);
         return Run(options, settings, std::move(listeners), inetd, signals, log);
     } catch (const StartFailure& failure) {

@@ -95,7 +95,10 @@ TEST(HostConsoleServer, OnlyTheDoorsOwnUserAndRootMayAttach) {
     SigioIgnored quiet;
     ConsoleServer server;
     std::string why;
-    ASSERT_TRUE(server.Start(7, why)) << why;
+    std::string notice;
+    ConsoleHello who;
+    who.node = 7;
+    ASSERT_TRUE(server.Start(who, why, notice)) << why;
     const std::string root = run.Sockets().substr(0, run.Sockets().rfind('/'));
     for (const std::string& dir : {root, run.Sockets()}) ASSERT_EQ(chmod(dir.c_str(), 0711), 0);
     ASSERT_EQ(chmod(server.Path().c_str(), 0666), 0);
