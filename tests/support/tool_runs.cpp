@@ -309,4 +309,29 @@ std::string Children(pid_t pid) {
     return list;
 }
 
+std::string SessionMembers(pid_t session) {
+    std::string members;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid pgrp session ...: the name may hold anything but ends at the
+        // last parenthesis.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        long sessionOf = 0;
+        fields >> state >> parent >> group >> sessionOf;
+        // A zombie has ended already; only its parent's wait is missing.
+        if (fields && sessionOf == session && state != "Z") {
+            members += (members.empty() ? "" : " ") + entry.path().filename().string();
+        }
+    }
+    return members;
+}
+
 }  // namespace toolstest

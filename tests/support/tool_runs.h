@@ -101,8 +101,11 @@ inline std::vector<std::string> With(std::vector<std::string> options,
     return options;
 }
 
-// What a caller beyond the gateway's limits receives, whatever the transport.
+// What a caller beyond the gateway's limits receives, whatever the transport: every node
+// taken, or the calls its address may have.
 inline constexpr const char* BusyLine = "All lines are busy - please call again later.\r\n";
+inline constexpr const char* AddressBusyLine =
+    "This address already has its calls - please call again later.\r\n";
 // What every caller is told when the gateway is stopped.
 inline constexpr const char* Goodbye = "\r\nThe system is going down - goodbye.\r\n";
 
@@ -118,5 +121,8 @@ long ProcStatusKb(pid_t pid, const std::string& field);
 long ProcessorTicks(pid_t pid);
 int OpenDescriptors(pid_t pid);
 std::string Children(pid_t pid);
+// The processes of session `session` (a door's: its process id) still running,
+// blank-separated.
+std::string SessionMembers(pid_t session);
 
 }  // namespace toolstest

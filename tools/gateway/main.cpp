@@ -8,11 +8,9 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -24,6 +22,8 @@
 #include "base/standard_descriptors.h"
 #include "base/sysop_log.h"
 #include "tools/common/events/loop.h"
+#include "tools/common/nodes/door_process.h"
+#include "tools/gateway/core/door_environment.h"
 #include "tools/gateway/core/gateway.h"
 #include "tools/gateway/core/listen_address.h"
 #include "tools/gateway/core/log.h"
@@ -201,10 +201,11 @@ std::vector<std::string> WebHostNames(const tools::TelnetdOptions& options) {
     return names;
 }
 
-void DropPrivileges(const tools::TelnetdOptions& options) {
-    if (options.user.empty()) return;
+// The user the gateway became, if it was told one.
+std::optional<tools::UserAccount> DropPrivileges(const tools::TelnetdOptions& options) {
+    if (options.user.empty()) return std::nullopt;
     try {
-        tools::BecomeUser(options.user);
+        return tools::BecomeUser(options.user);
     } catch (const std::exception& fault) {
         throw StartFailure(CannotRun, fault.what());
     }
@@ -233,11 +234,16 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
         log.Event("web page at http://" + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
                   std::to_string(socket.port) + "/");
     }
+    if (options.user.empty() && geteuid() == 0) {
+        log.Warning(
+            "running as root without --user: every caller's door runs as root too; give the "
+            "doors a user of their own with --user NAME (or User= in the service's unit)");
+    }
 }
 
 // Which gateway its doors run under, as the sysop's console shows it: where it listens (or
-// "inetd"). The doors inherit it with the rest of the gateway's environment.
-void NameTheGateway(const Listeners& listeners, const InetdCall& inetd) {
+// "inetd").
+std::string GatewayName(const Listeners& listeners, const InetdCall& inetd) {
     std::string name = inetd.connection >= 0 ? "inetd" : "";
     const auto add = [&name](const char* transport,
                              const std::vector<tools::ListeningSocket>& sockets) {
@@ -252,17 +258,17 @@ void NameTheGateway(const Listeners& listeners, const InetdCall& inetd) {
     add("telnet", listeners.telnet);
     add("web", listeners.web);
     add("ssh", listeners.ssh);
-    if (setenv("MERVANO_GATEWAY", name.c_str(), 1) != 0) {
-        throw StartFailure(CannotRun, std::string("cannot name the gateway for its doors: ") +
-                                          std::strerror(errno));
-    }
+    return name;
 }
 
 // What every call is given, the node directory made when it is missing.
 tools::GatewaySettings SettingsFor(const tools::TelnetdOptions& options, const fs::path& door,
-                                   const tools::GatewayLog& log) {
+                                   const std::optional<tools::UserAccount>& user,
+                                   const std::string& gatewayName, const tools::GatewayLog& log) {
     tools::GatewaySettings settings;
     settings.call = options.call;
+    settings.call.doorEnvironment = tools::DoorBaseEnvironment(
+        tools::DoorProcess::InheritedEnvironment(), user ? &*user : nullptr, gatewayName);
     settings.call.doorDir = fs::absolute(options.call.doorDir);
     settings.call.doorBinary = door;
     settings.call.doorErrFd =
@@ -278,6 +284,7 @@ tools::GatewaySettings SettingsFor(const tools::TelnetdOptions& options, const f
     }
     settings.nodes = static_cast<int>(options.nodes);
     settings.perAddress = static_cast<int>(options.perAddress);
+    settings.perNetwork = options.perNetwork;
     return settings;
 }
 
@@ -334,11 +341,9 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
         signalfd_siginfo info{};
         while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             if (info.ssi_signo == SIGCHLD) {
-                int childStatus = 0;
-                pid_t pid = 0;
-                while ((pid = waitpid(-1, &childStatus, WNOHANG)) > 0) {
-                    gateway.ChildExited(pid, childStatus);
-                }
+                // The gateway's children are its doors, each reaped by its own call once
+                // the call is done with the door's session.
+                gateway.CheckDoors();
             } else if (info.ssi_signo == SIGHUP) {
                 log.Reopen();
                 log.Event("log reopened");
@@ -399,8 +404,10 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
         // wakeup from lasting.
         loop.RunOnce(60s);
         gateway.Sweep();
-        const bool done = stopping || inetd.connection >= 0 ||
-                          (limited && gateway.Admitted() >= options.sessions);
+        // The one inetd call is over once its door has ended and all it sent is handed to
+        // the connection: the system sends the rest when the gateway has gone.
+        if (inetd.connection >= 0 && gateway.Settled()) break;
+        const bool done = stopping || (limited && gateway.Admitted() >= options.sessions);
         if (done && gateway.Idle()) break;
     }
     return 0;
@@ -431,10 +438,10 @@ int main(int argc, char** argv) {
         const fs::path door = CheckSetup(options);
         const int signals = SignalDescriptor();
         Listeners listeners = Listen(options);
-        DropPrivileges(options);
+        const std::optional<tools::UserAccount> user = DropPrivileges(options);
         OpenLog(options, inetd, listeners, log);
-        NameTheGateway(listeners, inetd);
-        const tools::GatewaySettings settings = SettingsFor(options, door, log);
+        const tools::GatewaySettings settings =
+            SettingsFor(options, door, user, GatewayName(listeners, inetd), log);
         return Run(options, settings, std::move(listeners), inetd, signals, log);
     } catch (const StartFailure& failure) {
         log.Fault(failure.what());

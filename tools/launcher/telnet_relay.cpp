@@ -171,9 +171,7 @@ void Relay::Watch() {
 }
 
 void Relay::Reap() {
-    int status = 0;
-    if (door_.Running() && waitpid(door_.Pid(), &status, WNOHANG) == door_.Pid())
-        door_.Exited(status);
+    door_.CheckEnded();
 }
 
 int Relay::Run() {

@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +28,7 @@
 #include "support/telnet_client.h"
 #include "support/terminal_view.h"
 #include "support/tool_runs.h"
+#include "tools/common/nodes/door_process.h"
 
 namespace toolstest {
 namespace {
@@ -52,6 +58,87 @@ long WaitingToBeAccepted(std::uint16_t port) {
         return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
     }
     return -1;
+}
+
+// A tmpfs mounted at `at` (made when missing) with `options`, unmounted when it goes: a disk
+// that can be filled without filling the machine's.
+class Tmpfs {
+  public:
+    Tmpfs(const fs::path& at, const std::string& options) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// Writes `file` until its disk has no room left; whether it came to that.
+bool FillUp(const fs::path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    bool full = false;
+    for (int i = 0; i < 100000 && !full; ++i) {
+        full = write(fd, block.data(), block.size()) < 0 && errno == ENOSPC;
+    }
+    close(fd);
+    return full;
+}
+
+// A TCP connection to [`to`]:`port` from `from`, both numeric IPv6 addresses; -1 when it
+// cannot be made.
+int ConnectV6(std::uint16_t port, const char* to, const char* from) {
+    sockaddr_in6 source{};
+    sockaddr_in6 target{};
+    source.sin6_family = target.sin6_family = AF_INET6;
+    target.sin6_port = htons(port);
+    if (inet_pton(AF_INET6, from, &source.sin6_addr) != 1 ||
+        inet_pton(AF_INET6, to, &target.sin6_addr) != 1) {
+        return -1;
+    }
+    const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+        return fd;
+    }
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// In a network namespace of its own (the calling thread's alone): loopback up, with the
+// IPv6 `addresses` (each /64) on it. Needs root.
+bool OwnLoopbackWith(const std::vector<std::string>& addresses) {
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int v4 = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int v6 = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq up{};
+    std::strncpy(up.ifr_name, "lo", IFNAMSIZ - 1);
+    bool done = v4 >= 0 && v6 >= 0 && ioctl(v4, SIOCGIFFLAGS, &up) == 0;
+    up.ifr_flags = static_cast<short>(up.ifr_flags | IFF_UP);
+    done = done && ioctl(v4, SIOCSIFFLAGS, &up) == 0;
+    // struct in6_ifreq of <linux/ipv6.h>, which does not go with the C library's headers.
+    struct {
+        in6_addr address;
+        std::uint32_t prefix;
+        int index;
+    } added{};
+    added.prefix = 64;
+    added.index = static_cast<int>(if_nametoindex("lo"));
+    for (const std::string& address : addresses) {
+        done = done && inet_pton(AF_INET6, address.c_str(), &added.address) == 1 &&
+               ioctl(v6, SIOCSIFADDR, &added) == 0;
+    }
+    if (v4 >= 0) close(v4);
+    if (v6 >= 0) close(v6);
+    return done;
 }
 
 class ToolsTelnetd : public ::testing::Test {
@@ -102,7 +189,61 @@ class ToolsTelnetd : public ::testing::Test {
         return client;
     }
 
+    // A caller from `source` served on node `node` while whatever the test does goes on: in
+    // the door, which echoes what it is sent. Left connected.
+    std::unique_ptr<TelnetClient> Served(int node, const char* source = "127.0.1.9") {
+        auto caller = std::make_unique<TelnetClient>();
+        EXPECT_TRUE(caller->Connect(port_, "127.0.0.1", source));
+        const std::string drop =
+            "Guest\r\n1\r\n38400\r\n60\r\nM\r\n" + std::to_string(node) + "\r\n";
+        EXPECT_TRUE(caller->WaitFor(drop, 5s)) << caller->data;
+        caller->Type("still here\r\n");
+        EXPECT_TRUE(caller->WaitFor("still here\r", 5s)) << caller->data;
+        return caller;
+    }
+
+    // Rows of what a local user, a broken disk or a door can do around the nodes: each with
+    // its options, a door of its own (a script; empty: the drop file, then an echo), what is
+    // done before
+    // the gateway starts and what is done with it running, and what must follow. Each row
+    // serves callers meanwhile itself (Served), and leaves no door running.
+    struct NodeRow {
+        const char* what;
+        std::vector<std::string> options;
+        std::string door;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    };
+    void RunNodeRows(const std::vector<NodeRow>& rows) {
+        const fs::path door = dir_.Path() / "row-door";
+        for (const NodeRow& row : rows) {
+            SCOPED_TRACE(row.what);
+            log_.clear();
+            WriteScript(door, row.door.empty() ? "cat DOOR.SYS\nexec cat\n" : row.door);
+            fs::permissions(door, fs::perms::all);
+            if (row.prepare) row.prepare();
+            StartServer(row.options, door.string());
+            row.act();
+            if (server_->Pid() > 0) {
+                for (int i = 0; i < 200 && !Children(server_->Pid()).empty(); ++i) {
+                    std::this_thread::sleep_for(50ms);
+                }
+                EXPECT_EQ(Children(server_->Pid()), "") << "doors left running";
+            }
+            server_.reset();
+            mounts_.clear();
+            fs::remove_all(nodes_);
+        }
+    }
+    // Lines logged so far holding `text`.
+    long LoggedLines(const std::string& text) const {
+        return std::count_if(log_.begin(), log_.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
+
     TempDir dir_;
+    std::vector<std::unique_ptr<Tmpfs>> mounts_;
     fs::path door_ = dir_.Path() / "door";
     fs::path nodes_ = dir_.Path() / "nodes";
     fs::path showDrop_ = dir_.Path() / "show-drop";
@@ -167,7 +308,7 @@ TEST_F(ToolsTelnetd, BusyLineWhenNodesOrTheAddressAreFull) {
     TelnetClient sameAddress;
     ASSERT_TRUE(sameAddress.Connect(port_, "127.0.0.1", "127.0.0.1"));
     EXPECT_TRUE(sameAddress.WaitClosed(5s));
-    EXPECT_EQ(sameAddress.data, BusyLine);
+    EXPECT_EQ(sameAddress.data, AddressBusyLine);
     EXPECT_NE(WaitLog("limit peer=127.0.0.1:", 5s), "");
 
     auto second = CallIn("127.0.0.2");
@@ -182,6 +323,67 @@ TEST_F(ToolsTelnetd, BusyLineWhenNodesOrTheAddressAreFull) {
     EXPECT_NE(WaitLog("end node=1", 5s), "");
     auto again = CallIn("127.0.0.3");
     EXPECT_NE(again->data.find("\r\n1\r\n"), std::string::npos) << again->data;
+}
+
+// --per-network: the addresses of one network are one address to --per-address.
+TEST_F(ToolsTelnetd, AddressesOfOneNetworkCountAsOneAddress) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{}, true},
+        {{"--per-network", "24,64"}, false},
+        {{"--per-network", "30,64"}, true},  // 127.0.0.0/30 and 127.0.0.4/30
+    };
+    for (const auto& [options, servedToo] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        log_.clear();
+        StartServer(With(With(Plain, {"--per-address", "1"}), options));
+        auto first = CallIn("127.0.0.3");
+        TelnetClient second;
+        ASSERT_TRUE(second.Connect(port_, "127.0.0.1", "127.0.0.4"));
+        if (servedToo) {
+            EXPECT_TRUE(second.WaitFor("Guest\r\n1\r\n38400\r\n60\r\nM\r\n2\r\n", 5s))
+                << second.data;
+        } else {
+            EXPECT_TRUE(second.WaitClosed(5s));
+            EXPECT_EQ(second.data, AddressBusyLine);
+            EXPECT_NE(WaitLog("limit peer=127.0.0.4:", 5s).find("1 calls from 127.0.0.0/24"),
+                      std::string::npos);
+            // Another network is another address.
+            Served(2, "127.0.1.9");
+        }
+        server_.reset();
+    }
+}
+
+// One IPv6 caller is commonly given a /64: two of its addresses are one address to the limit.
+// Loopback with two addresses of one /64 needs a network namespace of its own, so root.
+TEST_F(ToolsTelnetd, TwoAddressesOfOneIpv6NetworkAreOneAddress) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: gives loopback two IPv6 addresses in a "
+                        "network namespace of its own";
+    // The namespace is this thread's, and the gateway's it starts.
+    std::thread inNamespace([&] {
+        ASSERT_TRUE(OwnLoopbackWith({"fd00:db8:0:1::a", "fd00:db8:0:1::b", "fd00:db8:0:2::c"}));
+        StartServer(With(Plain, {"--listen", "[fd00:db8:0:1::a]", "--per-address", "1"}));
+        const auto call = [&](const char* from) {
+            auto caller = std::make_unique<TelnetClient>();
+            const int fd = ConnectV6(port_, "fd00:db8:0:1::a", from);
+            EXPECT_GE(fd, 0) << from;
+            caller->Adopt(fd);
+            return caller;
+        };
+        auto first = call("fd00:db8:0:1::a");
+        EXPECT_TRUE(first->WaitFor("Guest\r\n1\r\n38400\r\n60\r\nM\r\n1\r\n", 5s)) << first->data;
+        auto second = call("fd00:db8:0:1::b");
+        EXPECT_TRUE(second->WaitClosed(5s));
+        EXPECT_EQ(second->data, AddressBusyLine);
+        EXPECT_NE(WaitLog("limit peer=[fd00:db8:0:1::b]:", 5s).find("fd00:db8:0:1::/64"),
+                  std::string::npos);
+        auto otherNetwork = call("fd00:db8:0:2::c");
+        EXPECT_TRUE(otherNetwork->WaitFor("Guest\r\n1\r\n38400\r\n60\r\nM\r\n2\r\n", 5s))
+            << otherNetwork->data;
+        server_.reset();
+    });
+    inNamespace.join();
 }
 
 TEST_F(ToolsTelnetd, AnIpv6AddressIsListenedOn) {
@@ -303,6 +505,33 @@ TEST_F(ToolsTelnetd, InetdServesTheConnectionOnStandardInput) {
     EXPECT_EQ(server_->Wait(10s), 0);
 }
 
+// The caller's program keeps the connection open after the door has ended: inetd's gateway
+// ends all the same once what the door sent is handed on, and the caller has all of it.
+TEST_F(ToolsTelnetd, InetdEndsWithItsDoorThoughTheCallerStays) {
+    std::uint16_t port = 0;
+    const int listener = ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    TelnetClient client;
+    ASSERT_TRUE(client.Connect(port));
+    const int connection = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(connection, 0);
+    const fs::path quits = dir_.Path() / "quits";
+    WriteScript(quits, "cat DOOR.SYS\necho bye\n");
+    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--inetd",       "--node-dir",
+                                     nodes_.string(),      "--door-binary", quits.string()};
+    args.insert(args.end(), Plain.begin(), Plain.end());
+    args.push_back(door_.string());
+    server_ = std::make_unique<Child>(args, std::vector<std::string>{}, connection);
+    close(connection);
+    ASSERT_TRUE(client.WaitFor("M\r\n1\r\nbye\n", 5s)) << client.data;
+    // Within a second of its door, in the normal way; the bound is for a loaded machine, and
+    // well below the linger of ten seconds it waited before.
+    EXPECT_EQ(server_->Wait(4s), 0);
+    EXPECT_TRUE(client.WaitClosed(2s));
+    EXPECT_TRUE(client.data.ends_with("bye\n")) << client.data;
+}
+
 TEST_F(ToolsTelnetd, SigtermSaysGoodbyeAndEndsEveryDoorThroughItsExit) {
     const fs::path examples = MERVANO_EXAMPLES_DIR;
     StartServer({"--ansi", "yes", "--charset", "cp437"}, MERVANO_DOOR_PATH, examples);
@@ -377,6 +606,7 @@ TEST_F(ToolsTelnetd, ADoorThatCannotBeRunIsLoggedWithTheCause) {
                       5s),
               "");
     EXPECT_TRUE(client.WaitClosed(5s));
+    EXPECT_EQ(client.data, tools::DoorUnavailableLine);
     EXPECT_NE(WaitLog("how=door-ended", 5s), "");
 }
 
@@ -426,13 +656,17 @@ std::vector<std::string> StatusWords(pid_t pid, const std::string& field) {
     return {};
 }
 
-TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
+// Under --user the gateway and its doors are that user, the doors with that user's HOME,
+// LOGNAME and USER and a plain PATH; started as root without it, the log says the doors run
+// as root and what to do.
+TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBoundAndRootIsNamedWithout) {
     if (geteuid() != 0)
         GTEST_SKIP() << "--user is tested only as root: only root may become another user";
     const passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr) << "no user nobody to become";
     const std::string uid = std::to_string(nobody->pw_uid);
     const std::string gid = std::to_string(nobody->pw_gid);
+    const std::string nobodysHome = nobody->pw_dir;
     // Its own groups, and none of root's.
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
@@ -445,10 +679,23 @@ TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
     fs::create_directories(nodes_);
     fs::permissions(dir_.Path(), fs::perms::all);
     fs::permissions(nodes_, fs::perms::all);
-    fs::permissions(showDrop_, fs::perms::all);
-    StartServer(With(Plain, {"--user", "nobody"}));
+    const fs::path showEnv = dir_.Path() / "show-env";
+    WriteScript(showEnv,
+                "cat DOOR.SYS\necho \"env: HOME=$HOME LOGNAME=$LOGNAME USER=$USER PATH=$PATH "
+                "XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR-none}\"\nexec cat\n");
+    fs::permissions(showEnv, fs::perms::all);
+    const std::string warning =
+        "running as root without --user: every caller's door runs as root too; give the doors "
+        "a user of their own with --user NAME";
+
+    StartServer(With(Plain, {"--user", "nobody"}), showEnv.string());
     auto caller = CallIn();
     EXPECT_NE(caller->data.find("Guest\r\n1\r\n"), std::string::npos) << caller->data;
+    EXPECT_TRUE(caller->WaitFor("env: HOME=" + nobodysHome +
+                                    " LOGNAME=nobody USER=nobody "
+                                    "PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=none\n",
+                                5s))
+        << caller->data;
     const std::string door = Children(server_->Pid());
     ASSERT_NE(door, "");
     for (const pid_t pid : {server_->Pid(), static_cast<pid_t>(std::stoi(door))}) {
@@ -459,6 +706,14 @@ TEST_F(ToolsTelnetd, UserDropsRootOnceThePortIsBound) {
         EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), nobodysGroups)
             << "supplementary groups";
     }
+    ASSERT_NE(WaitLog("door node=1", 5s), "");
+    EXPECT_EQ(LoggedLines("running as root"), 0);
+    caller->HangUp();
+    server_.reset();
+
+    log_.clear();
+    StartServer(Plain, showEnv.string());
+    EXPECT_TRUE(Logged(warning));
 }
 
 // Callers as an attacker would be. For each: what it does, what must follow; and in every
@@ -593,6 +848,178 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
         EXPECT_EQ(Children(server_->Pid()), "") << "doors left running";
         server_.reset();
     }
+}
+
+// What a local user who can write the node directory, or a door, can do around the nodes. A
+// node that cannot take a door is passed over for the next; a door's session goes with the
+// call; a caller cannot hold a node past the door's end.
+TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
+    const fs::path elsewhere = dir_.Path() / "elsewhere";
+    // The session (the door's process id) of the one door running.
+    const auto doorSession = [&] {
+        std::istringstream doors(Children(server_->Pid()));
+        pid_t door = -1;
+        doors >> door;
+        EXPECT_GT(door, 0);
+        EXPECT_TRUE((doors >> std::ws).eof()) << "more than one door";
+        return door;
+    };
+    const auto sessionGone = [&](pid_t session) {
+        for (int i = 0; i < 100 && !SessionMembers(session).empty(); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return SessionMembers(session).empty();
+    };
+    RunNodeRows({
+        {"node1 a file",
+         Plain,
+         {},
+         [&] {
+             fs::create_directories(nodes_);
+             WriteFile(nodes_ / "node1", "not a directory");
+         },
+         [&] {
+             auto first = Served(2);
+             auto second = Served(3);
+             ASSERT_NE(WaitLog("door node=3", 5s), "");
+             // Once, not for every caller.
+             EXPECT_EQ(LoggedLines("node 1 skipped: node directory " + (nodes_ / "node1").string() +
+                                   " is not a directory"),
+                       1)
+                 << ::testing::PrintToString(log_);
+             EXPECT_EQ(ReadFile(nodes_ / "node1"), "not a directory");
+         }},
+        {"node1 a link to a directory elsewhere",
+         Plain,
+         {},
+         [&] {
+             fs::create_directories(nodes_);
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, nodes_ / "node1");
+         },
+         [&] {
+             auto caller = Served(2);
+             EXPECT_TRUE(Logged("node 1 skipped: node directory " + (nodes_ / "node1").string() +
+                                " is a symbolic link"));
+             EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through the link";
+         }},
+        {"a caller who never closes after the door's end",
+         With(Plain, {"--nodes", "1"}),
+         "cat DOOR.SYS\nexec head -c 11\n",
+         {},
+         [&] {
+             TelnetClient stays;
+             ASSERT_TRUE(stays.Connect(port_, "127.0.0.1", "127.0.0.7"));
+             ASSERT_TRUE(stays.WaitFor("M\r\n1\r\n", 5s)) << stays.data;
+             stays.Type("still here\r\n");
+             EXPECT_TRUE(stays.WaitFor("still here\r", 5s)) << stays.data;
+             EXPECT_NE(WaitLog("end node=1", 5s).find("how=quit"), std::string::npos);
+             // The one node is the next caller's while the first is still connected.
+             auto next = Served(1);
+         }},
+        {"a door's child that ignores SIGHUP, and a hang-up",
+         Plain,
+         "cat DOOR.SYS\n(trap '' HUP; exec sleep 600) </dev/null >/dev/null 2>&1 &\nexec cat\n",
+         {},
+         [&] {
+             TelnetClient caller;
+             ASSERT_TRUE(caller.Connect(port_, "127.0.0.1", "127.0.0.7"));
+             ASSERT_TRUE(caller.WaitFor("M\r\n1\r\n", 5s)) << caller.data;
+             const pid_t session = doorSession();
+             caller.HangUp();
+             EXPECT_NE(WaitLog("end node=1", 5s), "");
+             EXPECT_TRUE(sessionGone(session)) << "left of the door: " << SessionMembers(session);
+             auto next = Served(1);
+         }},
+        {"a door and its child that ignore SIGTERM, and a shutdown",
+         Plain,
+         "trap '' HUP TERM\ncat DOOR.SYS\nsleep 600 </dev/null >/dev/null 2>&1 &\nexec cat\n",
+         {},
+         [&] {
+             TelnetClient caller;
+             ASSERT_TRUE(caller.Connect(port_, "127.0.0.1", "127.0.0.7"));
+             ASSERT_TRUE(caller.WaitFor("M\r\n1\r\n", 5s)) << caller.data;
+             const pid_t session = doorSession();
+             Served(2);
+             kill(server_->Pid(), SIGTERM);
+             // SIGTERM to the whole session, which ignores it; the door ends as its line
+             // closes, and what it left of its session goes with it.
+             EXPECT_EQ(server_->Wait(15s), 0);
+             EXPECT_TRUE(caller.WaitFor(Goodbye, 1s));
+             EXPECT_TRUE(sessionGone(session)) << "left of the door: " << SessionMembers(session);
+         }},
+    });
+}
+
+// The same for what takes root to make: a node directory the gateway's --user cannot write,
+// and node directories on a full disk or one without inodes.
+TEST_F(ToolsTelnetd, HostileNodeDirectoriesThatTakeRootToMakeAreBounded) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: runs the gateway as nobody and mounts small tmpfs disks";
+    }
+    // A tmpfs at `at`, as the row's to fill.
+    const auto mountAt = [&](const fs::path& at, const std::string& options) {
+        mounts_.push_back(std::make_unique<Tmpfs>(at, options));
+        return mounts_.back()->Mounted();
+    };
+    const fs::path fill = nodes_ / "fill";
+    RunNodeRows({
+        {"node1 not writable for --user",
+         With(Plain, {"--user", "nobody"}),
+         {},
+         [&] {
+             fs::create_directories(nodes_ / "node1");
+             fs::permissions(dir_.Path(), fs::perms::all);
+             fs::permissions(nodes_, fs::perms::all);
+         },
+         [&] {
+             auto caller = Served(2);
+             EXPECT_TRUE(Logged("node 1 skipped: cannot write in node directory " +
+                                (nodes_ / "node1").string() + ": Permission denied"));
+         }},
+        {"node1 on a full disk",
+         Plain,
+         {},
+         [&] {
+             ASSERT_TRUE(mountAt(nodes_ / "node1", "size=4k"));
+             ASSERT_TRUE(FillUp(nodes_ / "node1" / "fill"));
+         },
+         [&] {
+             auto caller = Served(2);
+             EXPECT_TRUE(Logged("node 1 skipped: cannot write in node directory " +
+                                (nodes_ / "node1").string() + ": No space left on device"));
+         }},
+        {"node1 on a disk without inodes",
+         Plain,
+         {},
+         [&] { ASSERT_TRUE(mountAt(nodes_ / "node1", "nr_inodes=1")); },
+         [&] {
+             auto caller = Served(2);
+             EXPECT_TRUE(Logged("node 1 skipped: cannot write in node directory " +
+                                (nodes_ / "node1").string() + ": No space left on device"));
+         }},
+        {"every node on a full disk, then room again",
+         With(Plain, {"--nodes", "2"}),
+         {},
+         [&] {
+             ASSERT_TRUE(mountAt(nodes_, "size=64k"));
+             ASSERT_TRUE(FillUp(fill));
+         },
+         [&] {
+             // Not busy lines: the door cannot be had, as a board's launcher would say.
+             TelnetClient caller;
+             ASSERT_TRUE(caller.Connect(port_, "127.0.0.1", "127.0.0.7"));
+             EXPECT_TRUE(caller.WaitClosed(5s));
+             EXPECT_EQ(caller.data, tools::DoorUnavailableLine);
+             EXPECT_NE(WaitLog("refused peer=127.0.0.7:", 5s)
+                           .find("no node can take the door; node 1: cannot write in node "
+                                 "directory " +
+                                 (nodes_ / "node1").string() + ": No space left on device"),
+                       std::string::npos);
+             fs::remove(fill);
+             auto next = Served(1);
+         }},
+    });
 }
 
 // A caller who reads nothing holds the door back: the gateway stops reading the door's

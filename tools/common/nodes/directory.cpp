@@ -104,7 +104,12 @@ NodeDirectory NodeDirectory::Claim(int parentFd, const fs::path& parent, const s
 NodeDirectory NodeDirectory::ForNode(const fs::path& doorDir, long node,
                                      std::chrono::milliseconds wait) {
     const base::UniqueFd parent = OpenDirectory(doorDir);
-    return Claim(parent.Get(), doorDir, "node" + std::to_string(node), wait);
+    return ForNode(parent.Get(), doorDir, node, wait);
+}
+
+NodeDirectory NodeDirectory::ForNode(int doorDirFd, const fs::path& doorDir, long node,
+                                     std::chrono::milliseconds wait) {
+    return Claim(doorDirFd, doorDir, "node" + std::to_string(node), wait);
 }
 
 NodeDirectory NodeDirectory::At(const fs::path& dir, std::chrono::milliseconds wait) {
@@ -167,6 +172,38 @@ void NodeDirectory::LinkDoorFiles(const fs::path& doorDir) {
         const bool dangling = IsLinkAt(Fd(), name) && fstatat(Fd(), name.c_str(), &st, 0) != 0;
         // Under the node's lock, a temporary is one a launch that died left.
         if (dangling || base::IsTemporaryName(name)) RemoveAt(Fd(), name, path_);
+    }
+}
+
+void NodeDirectory::CheckWritable() {
+    // As much as a drop file needs, under a name that the next call clears away should this
+    // one be killed before it removes it.
+    const std::string name = base::TemporaryNameFor("DOOR.SYS");
+    const std::string trial(512, ' ');
+    int error = 0;
+    base::UniqueFd file(
+        openat(Fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.Valid()) {
+        for (std::size_t done = 0; error == 0 && done < trial.size();) {
+            const ssize_t n = write(file.Get(), trial.data() + done, trial.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n == 0) {
+                error = ENOSPC;
+            } else if (errno != EINTR) {
+                error = errno;
+            }
+        }
+        if (!file.Close() && error == 0) error = errno;
+        RemoveAt(Fd(), name, path_);
+    } else {
+        error = errno;
+    }
+    if (error != 0) {
+        throw NodeDirectoryError("cannot write in node directory " + path_.string() + ": " +
+                                 std::strerror(error) +
+                                 "; it must be writable by the user the door runs as, on a "
+                                 "disk with room");
     }
 }
 

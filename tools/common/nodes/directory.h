@@ -33,6 +33,9 @@ class NodeDirectory {
     // <doorDir>/node<N>, made when it is missing.
     static NodeDirectory ForNode(const std::filesystem::path& doorDir, long node,
                                  std::chrono::milliseconds wait = DefaultWait);
+    // The same, <doorDir>/node<N>, with `doorDir` open as `doorDirFd`.
+    static NodeDirectory ForNode(int doorDirFd, const std::filesystem::path& doorDir, long node,
+                                 std::chrono::milliseconds wait = DefaultWait);
     // A directory the sysop named, made (with its parents) when it is missing.
     static NodeDirectory At(const std::filesystem::path& dir,
                             std::chrono::milliseconds wait = DefaultWait);
@@ -56,6 +59,9 @@ class NodeDirectory {
     // renamed over whatever `name` was (a link included, which is replaced, not followed).
     // Other spellings of `name` are removed: the door looks names up in any case.
     void WriteFile(std::string_view name, std::string_view content);
+    // Whether the node takes a file: one is written and removed again. NodeDirectoryError
+    // saying why when it does not (not writable for this user, a full disk, no inodes left).
+    void CheckWritable();
     // Keeps the descriptor, and so the lock, open in a program this process executes.
     void HoldAcrossExec();
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -65,15 +67,16 @@ std::string Described(Step step, const std::string& program) {
 
 // In the child, between fork and exec: only async-signal-safe calls. A step that fails is
 // told to the parent on `report` (closed by a successful exec), and the child ends.
-[[noreturn]] void BecomeDoor(const char* program, char* const* args, int dirFd, int line, int errFd,
-                             int report) {
+[[noreturn]] void BecomeDoor(const char* program, char* const* args, char* const* environment,
+                             int dirFd, int line, int errFd, int report) {
     const auto fail = [report](Step step) { ChildFailed(report, step); };
     sigset_t none;
     sigemptyset(&none);
     if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail(Step::Signals);
     for (const int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGCHLD})
         if (signal(sig, SIG_DFL) == SIG_ERR) fail(Step::Signals);
-    // A session of its own: the sysop's Ctrl-C reaches the gateway, which ends the doors.
+    // A session of its own: the sysop's Ctrl-C reaches the gateway, which ends the doors; and
+    // everything the door starts is in it, to be signalled with it.
     if (setsid() < 0) fail(Step::Session);
     if (fchdir(dirFd) != 0) fail(Step::Directory);
     if (dup2(line, STDIN_FILENO) < 0 || dup2(line, STDOUT_FILENO) < 0 ||
@@ -85,13 +88,22 @@ std::string Described(Step step, const std::string& program) {
     if ((kept > first && close_range(first, kept - 1, 0) != 0) ||
         close_range(kept + 1, ~0U, 0) != 0)
         fail(Step::OtherDescriptors);
-    execv(program, args);
+    execve(program, args, environment);
     ChildFailed(report, Step::Exec);
 }
 
 }  // namespace
 
-DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int errFd) {
+std::vector<std::string> DoorProcess::InheritedEnvironment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    return environment;
+}
+
+DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int errFd,
+                         const std::vector<std::string>& environment) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         throw SystemError("cannot make the door's line");
@@ -122,8 +134,16 @@ DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int err
     const std::string program = binary.string();
     char name[] = "mervano";
     char* const args[] = {name, nullptr};
+    std::vector<char*> names;
+    names.reserve(environment.size() + 1);
+    // execve takes the strings as they stand and changes none of them.
+    for (const std::string& entry : environment) names.push_back(const_cast<char*>(entry.c_str()));
+    names.push_back(nullptr);
     const pid_t pid = fork();
-    if (pid == 0) BecomeDoor(program.c_str(), args, dirFd, theirs.Get(), errFd, reportOut.Get());
+    if (pid == 0) {
+        BecomeDoor(program.c_str(), args, names.data(), dirFd, theirs.Get(), errFd,
+                   reportOut.Get());
+    }
     if (pid < 0) throw SystemError("cannot start the door's process");
     theirs.Reset();
     devNull.Reset();
@@ -145,12 +165,7 @@ DoorProcess::DoorProcess(const std::filesystem::path& binary, int dirFd, int err
 
 DoorProcess::~DoorProcess() {
     CloseLine();
-    if (Running()) {
-        // kill fails only for a process that is gone, which is what it was for.
-        (void)kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    EndSession();
 }
 
 void DoorProcess::CloseLine() {
@@ -159,13 +174,36 @@ void DoorProcess::CloseLine() {
 }
 
 void DoorProcess::Signal(int sig) const {
-    // A door not yet reaped is there to be signalled; kill cannot fail for it.
-    if (Running()) (void)kill(pid_, sig);
+    // Until it is reaped the door holds its process id, and so its session's, which no other
+    // session can then be given: the signal reaches no one else's. kill fails only when
+    // nothing of the session is left.
+    if (pid_ > 0 && !reaped_) (void)kill(-pid_, sig);
 }
 
-void DoorProcess::Exited(int status) {
-    exited_ = true;
-    status_ = status;
+bool DoorProcess::CheckEnded() {
+    if (!Running()) return false;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != pid_) {
+        return false;
+    }
+    ended_ = true;
+    // The status as waitpid will give it.
+    status_ = ended.si_code == CLD_EXITED
+                  ? W_EXITCODE(ended.si_status & 0xFF, 0)
+                  : W_EXITCODE(0, ended.si_status) | (ended.si_code == CLD_DUMPED ? WCOREFLAG : 0);
+    return true;
+}
+
+void DoorProcess::EndSession() {
+    if (pid_ <= 0 || reaped_) return;
+    Signal(SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended_) status_ = status;
+    ended_ = true;
+    reaped_ = true;
 }
 
 std::string DescribeStatus(int status) {

@@ -76,7 +76,7 @@ Call::Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
       settings_(settings),
       log_(log),
       link_(std::move(link)),
-      node_(std::move(node)),
+      node_(std::in_place, std::move(node)),
       nodeNumber_(nodeNumber),
       started_(Clock::now()),
       probeTimer_(loop),
@@ -86,7 +86,7 @@ Call::Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
       lastProgress_(started_) {}
 
 Call::~Call() {
-    link_->SetListener(nullptr);
+    if (link_) link_->SetListener(nullptr);
     if (lineWatched_) loop_.Forget(door_->Line());
 }
 
@@ -105,7 +105,10 @@ void Call::Start() {
     probeTimer_.After(ProbeWindow, [this] { EndProbe(); });
     loginTimer_.After(settings_.loginLimit, [this] {
         End(CallEnd::Limit);
+        probeTimer_.Cancel();
+        stage_ = Stage::Ending;
         CloseLink(GoodbyeLinger);
+        ReleaseNode();
     });
     MaybeEndProbe();
 }
@@ -207,6 +210,9 @@ void Call::OnCallerGone() {
     stallTimer_.Cancel();
     stage_ = Stage::Ending;
     HangUpDoor();
+    // No door runs, or one has ended with its screen still on the line: there is no one to
+    // show it to.
+    if (!door_ || !door_->Running()) DoorFinished();
 }
 
 void Call::TakeName() {
@@ -249,16 +255,18 @@ void Call::StartDoor() {
     call.ansi = ansi_;
     call.node = nodeNumber_;
     try {
-        node_.LinkDoorFiles(settings_.doorDir);
-        WriteDoorSys(node_, call);
-        door_ =
-            std::make_unique<DoorProcess>(settings_.doorBinary, node_.Fd(), settings_.doorErrFd);
+        node_->LinkDoorFiles(settings_.doorDir);
+        WriteDoorSys(*node_, call);
+        door_ = std::make_unique<DoorProcess>(settings_.doorBinary, node_->Fd(),
+                                              settings_.doorErrFd, settings_.doorEnvironment);
     } catch (const std::exception& fault) {
         log_.Fault("node " + std::to_string(nodeNumber_) +
                    ": the door cannot start: " + fault.what());
         End(CallEnd::DoorEnded);
         stage_ = Stage::Ending;
-        CloseLink(GoodbyeLinger);
+        // The caller hears it, as from a board's launcher, before the line is closed.
+        CloseLink(GoodbyeLinger, DoorUnavailableLine);
+        ReleaseNode();
         return;
     }
     log_.Event("door " + Describe());
@@ -426,26 +434,40 @@ void Call::DropDoorLine() {
     toDoor_.Clear();
 }
 
-void Call::DoorExited(int status) {
-    if (!door_) return;
-    door_->Exited(status);
+void Call::CheckDoor() {
+    if (!door_ || !door_->CheckEnded()) return;
     doorTimer_.Cancel();
+    const int status = door_->Status();
     End(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CallEnd::Quit : CallEnd::DoorEnded);
     if (doorOutputDone_ || door_->Line() < 0) {
         DoorFinished();
         return;
     }
-    // What the door wrote last is still on the line: it goes to the caller first.
+    // What the door wrote last is still on the line (or a child it left behind still writes
+    // there): it goes to the caller first.
     doorTimer_.After(FinalLinger, [this] { DoorFinished(); });
     UpdateDoorWatch();
 }
 
 void Call::DoorFinished() {
     DropDoorLine();
+    if (door_) door_->EndSession();
     doorTimer_.Cancel();
     stallTimer_.Cancel();
     stage_ = Stage::Ending;
     if (!link_->Finished()) CloseLink(FinalLinger);
+    ReleaseNode();
+}
+
+// Nothing runs on the node any more, and nothing will: it is free for the next caller, and
+// for a board or another gateway on the same directory.
+void Call::ReleaseNode() {
+    node_.reset();
+}
+
+std::unique_ptr<CallerLink> Call::TakeLink() {
+    link_->SetListener(nullptr);
+    return std::move(link_);
 }
 
 // The caller has gone: keys not yet taken are dropped and the door's line closed, so that the
@@ -475,6 +497,7 @@ void Call::Shutdown() {
         link_->DiscardOutput();
         CloseLink(GoodbyeLinger, Goodbye);
     }
+    if (!door_ || !door_->Running()) DoorFinished();
 }
 
 // A connection that holds bytes for the caller and has taken none of them for the stall
@@ -514,10 +537,6 @@ void Call::ScheduleStallCheck() {
 
 void Call::End(CallEnd end) {
     if (end_ == CallEnd::None) end_ = end;
-}
-
-bool Call::Finished() const {
-    return link_->Finished() && !(door_ && door_->Running());
 }
 
 std::string Call::Describe() const {

@@ -1,14 +1,17 @@
-// One caller on one node, from the moment the gateway admits them to the moment both the
-// connection and the door are gone: who calls (ANSI detection, terminal type, the name),
-// then the door, with the caller's keys and the door's screen moved between the link and
-// the door's line through bounded queues, translated when the caller's terminal speaks
-// UTF-8. Nothing here knows the transport.
+// One caller on one node, from the moment the gateway admits them to the moment their door is
+// gone: who calls (ANSI detection, terminal type, the name), then the door, with the caller's
+// keys and the door's screen moved between the link and the door's line through bounded
+// queues, translated when the caller's terminal speaks UTF-8. The node is held until the door
+// has ended and its last screen is handed to the link (or no door is to run); the link may
+// still be sending it then, but that is the link's alone. Nothing here knows the transport.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/cp437.h"
 #include "tools/common/events/byte_queue.h"
@@ -39,6 +42,8 @@ struct CallSettings {
     // A connection that takes nothing of what is queued for it this long is a hang-up.
     std::chrono::seconds stallLimit{60};
     int doorErrFd = -1;  // the door's standard error; -1: /dev/null
+    // The door's whole environment, NAME=VALUE each (see DoorBaseEnvironment).
+    std::vector<std::string> doorEnvironment = DoorProcess::InheritedEnvironment();
 };
 
 // How a call ended, as the log says it.
@@ -73,15 +78,20 @@ class Call final : private CallerLink::Listener {
     void Start();
     // The gateway is stopping: the goodbye line, and the door ended through its own exit.
     void Shutdown();
-    // The door's process was reaped with `status`.
-    void DoorExited(int status);
+    // A child of the gateway's has ended: it may be this call's door.
+    void CheckDoor();
 
+    // The door's process while it runs; 0 before it starts and once it has ended.
     pid_t DoorPid() const { return door_ && door_->Running() ? door_->Pid() : 0; }
     int Node() const { return nodeNumber_; }
     const CallerPeer& Peer() const { return link_->Peer(); }
-    // The connection is closed and no door runs: the call may be logged and destroyed.
-    bool Finished() const;
+    // The node, and the place among its address's calls, are this call's: a door runs, or
+    // its screen is still on its way to the link, or the caller is yet to reach it.
+    bool HoldsNode() const { return node_.has_value(); }
     void LogEnd() const;
+    // Once the node is given up: the link, to be left to finish on its own (Finished). The
+    // call is destroyed next.
+    std::unique_ptr<CallerLink> TakeLink();
 
   private:
     enum class Stage { Probing, AskingName, InDoor, Ending };
@@ -104,6 +114,7 @@ class Call final : private CallerLink::Listener {
     void UpdateDoorWatch();
     void DropDoorLine();
     void DoorFinished();
+    void ReleaseNode();
     void HangUpDoor();
     void WatchForStall();
     void CheckStall();
@@ -119,7 +130,7 @@ class Call final : private CallerLink::Listener {
     const CallSettings& settings_;
     const GatewayLog& log_;
     std::unique_ptr<CallerLink> link_;
-    NodeDirectory node_;
+    std::optional<NodeDirectory> node_;
     int nodeNumber_;
     std::chrono::steady_clock::time_point started_;
 

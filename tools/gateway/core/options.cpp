@@ -107,6 +107,22 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Value("nodes", "N", "callers at once (default 4)", Number("nodes", 1, 999, options.nodes))
         .Value("per-address", "N", "callers at once from one address (default 2)",
                Number("per-address", 1, 999, options.perAddress))
+        .Value("per-network", "V4BITS,V6BITS",
+               "the leading bits of an address that --per-address counts as one address "
+               "(default 32,64: an IPv6 caller's /64 is one address)",
+               [&](const std::string& value) {
+                   const std::size_t comma = value.find(',');
+                   long v4 = 0;
+                   long v6 = 0;
+                   if (comma == std::string::npos || !ParseCount(value.substr(0, comma), 32, v4) ||
+                       !ParseCount(value.substr(comma + 1), 128, v6)) {
+                       return std::string(
+                           "--per-network takes V4BITS,V6BITS: 0 to 32, then 0 "
+                           "to 128 (as 24,56)");
+                   }
+                   options.perNetwork = {static_cast<int>(v4), static_cast<int>(v6)};
+                   return std::string();
+               })
         .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
               [&] { options.call.askName = true; })
         .Value(
@@ -137,7 +153,9 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Value("stall-limit", "SECONDS",
                "a caller who takes nothing sent for this long is hung up (default 60)",
                Seconds("stall-limit", options.call.stallLimit))
-        .Value("user", "NAME", "run as this user once the ports are bound",
+        .Value("user", "NAME",
+               "run as this user, and the doors too, once the ports are bound (started as root "
+               "without it, the doors run as root)",
                Text("user", options.user))
         .Flag("inetd", "serve the one connection on standard input/output (inetd, systemd)",
               [&] { options.inetd = true; })

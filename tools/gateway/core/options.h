@@ -9,6 +9,7 @@
 
 #include "tools/common/options/command_line.h"
 #include "tools/gateway/core/call.h"
+#include "tools/gateway/core/caller_network.h"
 
 namespace tools {
 
@@ -18,7 +19,8 @@ struct TelnetdOptions {
     std::filesystem::path nodeRoot;  // empty: the door directory
     long nodes = 4;
     long perAddress = 2;
-    std::string user;  // empty: stay who we are
+    NetworkBits perNetwork;  // what counts as one address for --per-address
+    std::string user;        // empty: stay who we are
     bool inetd = false;
     std::filesystem::path logFile;
     bool syslog = false;

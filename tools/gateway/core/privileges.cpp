@@ -11,7 +11,7 @@
 
 namespace tools {
 
-void BecomeUser(const std::string& user) {
+UserAccount BecomeUser(const std::string& user) {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
@@ -30,6 +30,9 @@ void BecomeUser(const std::string& user) {
     if (entry.pw_uid != 0 && (setuid(0) == 0 || seteuid(0) == 0)) {
         throw std::runtime_error("--user " + user + ": root could be taken back; not running");
     }
+    // A user without a home of its own is at home in the root directory, as login has it.
+    const bool homeless = entry.pw_dir == nullptr || entry.pw_dir[0] == '\0';
+    return {entry.pw_name, homeless ? "/" : entry.pw_dir};
 }
 
 }  // namespace tools
