@@ -292,6 +292,20 @@ TEST_F(SshGateway, ACallerIsACallerLikeAnyOther) {
     EXPECT_NE(end.find("name=\"Ada Lovelace\""), std::string::npos) << end;
 }
 
+// The limit on one network's calls is the core's, so SSH callers have it as telnet's do: two
+// addresses of one /24 with --per-network 24,64 are one address.
+TEST_F(SshGateway, OneNetworksCallsAreLimitedAsOverTelnet) {
+    StartServer(With(Plain, {"--per-address", "1", "--per-network", "24,64"}));
+    SshClient first;
+    ASSERT_TRUE(first.CallIn(port_, "ada", "127.0.0.2"));
+    ASSERT_TRUE(first.WaitFor("ready\n", 5s)) << first.data;
+    SshClient second;
+    ASSERT_TRUE(second.CallIn(port_, "bob", "127.0.0.3"));
+    EXPECT_TRUE(second.WaitClosed(5s));
+    EXPECT_EQ(second.data, AddressBusyLine);
+    EXPECT_NE(WaitLog("limit peer=127.0.0.3:").find("from 127.0.0.0/24"), std::string::npos);
+}
+
 TEST_F(SshGateway, TheUserNameIsTheCallersNameCleanedOrAskedFor) {
     const std::vector<std::pair<std::string, std::string>> names = {
         {"  Zoe Smith ", "Zoe Smith"},
