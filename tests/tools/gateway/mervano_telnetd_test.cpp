@@ -189,6 +189,24 @@ class ToolsTelnetd : public ::testing::Test {
         return client;
     }
 
+    // The gateway as inetd starts it: `client` connected, and the connection accepted and
+    // handed over as the gateway's standard input/output.
+    void StartInetd(TelnetClient& client, const fs::path& doorBinary) {
+        std::uint16_t port = 0;
+        const int listener = ListenOnLoopback(port);
+        ASSERT_GE(listener, 0);
+        ASSERT_TRUE(client.Connect(port));
+        const int connection = accept(listener, nullptr, nullptr);
+        close(listener);
+        ASSERT_GE(connection, 0);
+        std::vector<std::string> args = {
+            MERVANO_TELNETD_PATH, "--inetd", "--node-dir", nodes_.string(), "--door-binary",
+            doorBinary.string(),  "--ansi",  "no",         "--charset",     "cp437",
+            door_.string()};
+        server_ = std::make_unique<Child>(args, std::vector<std::string>{}, connection);
+        close(connection);
+    }
+
     // A caller from `source` served on node `node` while whatever the test does goes on: in
     // the door, which echoes what it is sent. Left connected.
     std::unique_ptr<TelnetClient> Served(int node, const char* source = "127.0.1.9") {
@@ -477,26 +495,8 @@ TEST_F(ToolsTelnetd, AnsiIsDetectedByTheCursorPositionReport) {
 }
 
 TEST_F(ToolsTelnetd, InetdServesTheConnectionOnStandardInput) {
-    // inetd accepts and starts the gateway with the connection as standard input/output.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     TelnetClient client;
-    ASSERT_TRUE(client.Connect(ntohs(address.sin_port)));
-    const int connection = accept(listener, nullptr, nullptr);
-    close(listener);
-    ASSERT_GE(connection, 0);
-    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--inetd",       "--node-dir",
-                                     nodes_.string(),      "--door-binary", showDrop_.string()};
-    args.insert(args.end(), Plain.begin(), Plain.end());
-    args.push_back(door_.string());
-    server_ = std::make_unique<Child>(args, std::vector<std::string>{}, connection);
-    close(connection);
+    ASSERT_NO_FATAL_FAILURE(StartInetd(client, showDrop_));
     ASSERT_TRUE(client.WaitFor("Guest\r\n1\r\n38400\r\n60\r\nM\r\n1\r\n", 5s)) << client.data;
     client.Type("hello\r\n");
     EXPECT_TRUE(client.WaitFor("hello\r", 5s)) << client.data;
@@ -508,22 +508,10 @@ TEST_F(ToolsTelnetd, InetdServesTheConnectionOnStandardInput) {
 // The caller's program keeps the connection open after the door has ended: inetd's gateway
 // ends all the same once what the door sent is handed on, and the caller has all of it.
 TEST_F(ToolsTelnetd, InetdEndsWithItsDoorThoughTheCallerStays) {
-    std::uint16_t port = 0;
-    const int listener = ListenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    TelnetClient client;
-    ASSERT_TRUE(client.Connect(port));
-    const int connection = accept(listener, nullptr, nullptr);
-    close(listener);
-    ASSERT_GE(connection, 0);
     const fs::path quits = dir_.Path() / "quits";
     WriteScript(quits, "cat DOOR.SYS\necho bye\n");
-    std::vector<std::string> args = {MERVANO_TELNETD_PATH, "--inetd",       "--node-dir",
-                                     nodes_.string(),      "--door-binary", quits.string()};
-    args.insert(args.end(), Plain.begin(), Plain.end());
-    args.push_back(door_.string());
-    server_ = std::make_unique<Child>(args, std::vector<std::string>{}, connection);
-    close(connection);
+    TelnetClient client;
+    ASSERT_NO_FATAL_FAILURE(StartInetd(client, quits));
     ASSERT_TRUE(client.WaitFor("M\r\n1\r\nbye\n", 5s)) << client.data;
     // Within a second of its door, in the normal way; the bound is for a loaded machine, and
     // well below the linger of ten seconds it waited before.
@@ -864,6 +852,10 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
         EXPECT_TRUE((doors >> std::ws).eof()) << "more than one door";
         return door;
     };
+    // A caller from 127.0.0.7 on node 1, its drop file shown.
+    const auto inTheDoor = [&](TelnetClient& caller) {
+        return caller.Connect(port_, "127.0.0.1", "127.0.0.7") && caller.WaitFor("M\r\n1\r\n", 5s);
+    };
     const auto sessionGone = [&](pid_t session) {
         for (int i = 0; i < 100 && !SessionMembers(session).empty(); ++i) {
             std::this_thread::sleep_for(50ms);
@@ -909,8 +901,7 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
          {},
          [&] {
              TelnetClient stays;
-             ASSERT_TRUE(stays.Connect(port_, "127.0.0.1", "127.0.0.7"));
-             ASSERT_TRUE(stays.WaitFor("M\r\n1\r\n", 5s)) << stays.data;
+             ASSERT_TRUE(inTheDoor(stays));
              stays.Type("still here\r\n");
              EXPECT_TRUE(stays.WaitFor("still here\r", 5s)) << stays.data;
              EXPECT_NE(WaitLog("end node=1", 5s).find("how=quit"), std::string::npos);
@@ -923,8 +914,7 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
          {},
          [&] {
              TelnetClient caller;
-             ASSERT_TRUE(caller.Connect(port_, "127.0.0.1", "127.0.0.7"));
-             ASSERT_TRUE(caller.WaitFor("M\r\n1\r\n", 5s)) << caller.data;
+             ASSERT_TRUE(inTheDoor(caller));
              const pid_t session = doorSession();
              caller.HangUp();
              EXPECT_NE(WaitLog("end node=1", 5s), "");
@@ -937,8 +927,7 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
          {},
          [&] {
              TelnetClient caller;
-             ASSERT_TRUE(caller.Connect(port_, "127.0.0.1", "127.0.0.7"));
-             ASSERT_TRUE(caller.WaitFor("M\r\n1\r\n", 5s)) << caller.data;
+             ASSERT_TRUE(inTheDoor(caller));
              const pid_t session = doorSession();
              Served(2);
              kill(server_->Pid(), SIGTERM);

@@ -27,7 +27,7 @@ void KeepLeading(in_addr& address, int bits) {
 }  // namespace
 
 std::string CallerNetwork(std::string_view address, NetworkBits bits) {
-    const std::string text(address);
+    std::string text(address);
     in_addr v4{};
     in6_addr v6{};
     char shown[INET6_ADDRSTRLEN] = "";
