@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -111,6 +112,16 @@ int ConnectV6(std::uint16_t port, const char* to, const char* from) {
     }
     if (fd >= 0) close(fd);
     return -1;
+}
+
+// Whether this process may make a namespace of the kind `flag` says (a container may not let
+// even root), tried in a child of its own.
+bool MayUnshare(int flag) {
+    const pid_t child = fork();
+    if (child == 0) _exit(unshare(flag) == 0 ? 0 : 1);
+    int status = 1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // In a network namespace of its own (the calling thread's alone): loopback up, with the
@@ -375,9 +386,10 @@ TEST_F(ToolsTelnetd, AddressesOfOneNetworkCountAsOneAddress) {
 // One IPv6 caller is commonly given a /64: two of its addresses are one address to the limit.
 // Loopback with two addresses of one /64 needs a network namespace of its own, so root.
 TEST_F(ToolsTelnetd, TwoAddressesOfOneIpv6NetworkAreOneAddress) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: gives loopback two IPv6 addresses in a "
-                        "network namespace of its own";
+    if (geteuid() != 0 || !MayUnshare(CLONE_NEWNET)) {
+        GTEST_SKIP() << "needs root, and a system that lets it make a network namespace: gives "
+                        "loopback two IPv6 addresses in a namespace of its own";
+    }
     // The namespace is this thread's, and the gateway's it starts.
     std::thread inNamespace([&] {
         ASSERT_TRUE(OwnLoopbackWith({"fd00:db8:0:1::a", "fd00:db8:0:1::b", "fd00:db8:0:2::c"}));
@@ -943,8 +955,9 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
 // The same for what takes root to make: a node directory the gateway's --user cannot write,
 // and node directories on a full disk or one without inodes.
 TEST_F(ToolsTelnetd, HostileNodeDirectoriesThatTakeRootToMakeAreBounded) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root: runs the gateway as nobody and mounts small tmpfs disks";
+    if (geteuid() != 0 || !MayUnshare(CLONE_NEWNS)) {
+        GTEST_SKIP() << "needs root, and a system that lets it mount: runs the gateway as nobody "
+                        "and mounts small tmpfs disks";
     }
     // A tmpfs at `at`, as the row's to fill.
     const auto mountAt = [&](const fs::path& at, const std::string& options) {
