@@ -374,7 +374,7 @@ TEST_F(ToolsTelnetd, AddressesOfOneNetworkCountAsOneAddress) {
         } else {
             EXPECT_TRUE(second.WaitClosed(5s));
             EXPECT_EQ(second.data, AddressBusyLine);
-            EXPECT_NE(WaitLog("limit peer=127.0.0.4:", 5s).find("1 calls from 127.0.0.0/24"),
+            EXPECT_NE(WaitLog("limit peer=127.0.0.4:", 5s).find("1 call from 127.0.0.0/24"),
                       std::string::npos);
             // Another network is another address.
             Served(2, "127.0.1.9");

@@ -53,7 +53,8 @@ void Gateway::Admit(std::unique_ptr<CallerLink> link) {
     const std::string network = CallerNetwork(peer.address, settings_.perNetwork);
     if (CallsFrom(network) >= settings_.perAddress) {
         Refuse(std::move(link), "limit",
-               std::to_string(settings_.perAddress) + " calls from " +
+               std::to_string(settings_.perAddress) +
+                   (settings_.perAddress == 1 ? " call from " : " calls from ") +
                    (network == peer.address ? "this address" : network) + " already",
                AddressBusyLine);
         return;

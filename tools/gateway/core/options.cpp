@@ -181,7 +181,8 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                "caller; repeatable",
                [&](const std::string& value) {
                    const std::string address = CanonicalAddress(value);
-                   if (address.empty()) return "--web-proxy " + value + ": not a numeric address";
+                   if (address.empty())
+                       return "--web-proxy " + base::Escaped(value) + ": not a numeric address";
                    options.webProxies.push_back(address);
                    return std::string();
                })
