@@ -1,9 +1,9 @@
 // mervano-telnetd: the caller gateway. A small board of its own: callers come by telnet, SSH or
-// a web page (or, with --inetd, one at a time from inetd or systemd), each gets a node and the
-// door. main() is the start-up in the order it must happen: /dev/null on any standard
-// descriptor that is closed, read the options, take the inetd connection, check the setup,
-// listen while still root, drop privileges, open the log, run (where the SSH host key is read,
-// or made, by the user the gateway has become).
+// a web page (or, with --inetd, one at a time from inetd or systemd), or are linked in by boards
+// over rlogin, and each gets a node and the door. main() is the start-up in the order it must
+// happen: /dev/null on any standard descriptor that is closed, read the options, take the
+// inetd connection, check the setup, listen while still root, drop privileges, open the log,
+// run (where the SSH host key is read, or made, by the user the gateway has become).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -30,6 +30,7 @@
 #include "tools/gateway/core/options.h"
 #include "tools/gateway/core/privileges.h"
 #include "tools/gateway/core/socket_acceptor.h"
+#include "tools/gateway/rlogin/server.h"
 #include "tools/gateway/ssh/front.h"
 #include "tools/gateway/telnet/caller.h"
 #include "tools/gateway/web/front.h"
@@ -69,6 +70,7 @@ struct Listeners {
     std::vector<tools::ListeningSocket> telnet;
     std::vector<tools::ListeningSocket> web;
     std::vector<tools::ListeningSocket> ssh;
+    std::vector<tools::ListeningSocket> rlogin;
 };
 
 bool IsSocket(int fd) {
@@ -158,6 +160,13 @@ Listeners Listen(const tools::TelnetdOptions& options) {
                     listeners.ssh.push_back(socket);
                 }
             }
+            // Each rlogin port given without an address, where telnet listens.
+            for (const tools::ListenSpec& rlogin : options.rlogin) {
+                if (!rlogin.host.empty()) continue;
+                for (tools::ListeningSocket& socket : ListenFor({spec.host, rlogin.port})) {
+                    listeners.rlogin.push_back(socket);
+                }
+            }
             // The web port where telnet listens, unless it was given an address of its own.
             if (!options.web || !options.webAddress.empty()) continue;
             spec.port = options.webPort;
@@ -167,6 +176,12 @@ Listeners Listen(const tools::TelnetdOptions& options) {
             if (ssh.address.empty()) continue;
             for (tools::ListeningSocket& socket : ListenFor({ssh.address, ssh.port})) {
                 listeners.ssh.push_back(socket);
+            }
+        }
+        for (const tools::ListenSpec& rlogin : options.rlogin) {
+            if (rlogin.host.empty()) continue;
+            for (tools::ListeningSocket& socket : ListenFor(rlogin)) {
+                listeners.rlogin.push_back(socket);
             }
         }
         if (options.web && !options.webAddress.empty()) {
@@ -229,6 +244,10 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
     for (const tools::ListeningSocket& socket : listeners.ssh) {
         log.Event("SSH on " + socket.address + " port " + std::to_string(socket.port));
     }
+    for (const tools::ListeningSocket& socket : listeners.rlogin) {
+        log.Event("rlogin for boards on " + socket.address + " port " +
+                  std::to_string(socket.port));
+    }
     for (const tools::ListeningSocket& socket : listeners.web) {
         const bool v6 = socket.address.find(':') != std::string::npos;
         log.Event("web page at http://" + (v6 ? "[" + socket.address + "]" : socket.address) + ":" +
@@ -258,6 +277,7 @@ std::string GatewayName(const Listeners& listeners, const InetdCall& inetd) {
     add("telnet", listeners.telnet);
     add("web", listeners.web);
     add("ssh", listeners.ssh);
+    add("rlogin", listeners.rlogin);
     return name;
 }
 
@@ -325,10 +345,12 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
     std::optional<tools::SocketAcceptor> telnet;
     std::unique_ptr<tools::WebFront> web;
     std::unique_ptr<tools::SshFront> ssh;
+    std::optional<tools::RloginServer> rlogin;
     const auto stopAccepting = [&] {
         if (telnet) telnet->Stop();
         if (web) web->Stop();
         if (ssh) ssh->Stop();
+        if (rlogin) rlogin->Stop();
     };
     bool stopping = false;
     const auto stop = [&] {
@@ -374,6 +396,11 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
     } else {
         telnet.emplace(loop, std::move(listeners.telnet), log,
                        [&](int fd) { admit(telnetCaller(fd)); });
+        if (!listeners.rlogin.empty()) {
+            tools::RloginSettings boards{options.rloginFrom, options.rloginTags};
+            if (boards.from.empty()) boards.from = tools::RloginServer::Loopback();
+            rlogin.emplace(loop, std::move(listeners.rlogin), std::move(boards), log, admit);
+        }
         if (options.web) {
             try {
                 web = tools::StartWeb(loop,

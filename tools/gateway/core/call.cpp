@@ -13,6 +13,7 @@
 
 #include "tools/common/dropfile/call_info.h"
 #include "tools/common/nodes/door_sys_writer.h"
+#include "tools/gateway/core/door_environment.h"
 
 namespace tools {
 
@@ -76,6 +77,7 @@ Call::Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
       settings_(settings),
       log_(log),
       link_(std::move(link)),
+      login_(link_->Login()),
       node_(std::in_place, std::move(node)),
       nodeNumber_(nodeNumber),
       started_(Clock::now()),
@@ -95,10 +97,13 @@ void Call::Start() {
     log_.Event("call " + Describe());
     // The cursor position is asked for to learn whether the terminal takes ANSI, and, after
     // the probe's glyph at the first column, how it shows the glyph's bytes. A caller who
-    // was said to have no ANSI is sent no escape sequence.
-    probeGlyph_ = settings_.charset == CharsetChoice::Detect && settings_.ansi != AnsiChoice::No &&
-                  !link_->Terminal().utf8;
-    asked_ = probeGlyph_ || settings_.ansi == AnsiChoice::Detect;
+    // was said to have no ANSI is sent no escape sequence, and nothing is asked of a terminal
+    // whose type the transport vouches for (a board's rlogin names it before anything else).
+    const CallerTerminal told = link_->Terminal();
+    const bool vouched = told.ansi != TerminalAnsi::Unknown;
+    probeGlyph_ = !vouched && settings_.charset == CharsetChoice::Detect &&
+                  settings_.ansi != AnsiChoice::No && !told.utf8;
+    asked_ = !vouched && (probeGlyph_ || settings_.ansi == AnsiChoice::Detect);
     if (probeGlyph_) link_->Send(std::string("\r").append(ProbeGlyph));
     if (asked_) link_->Send(CursorReportScanner::Request);
     WatchForStall();
@@ -118,7 +123,8 @@ void Call::Start() {
 void Call::MaybeEndProbe() {
     if (stage_ != Stage::Probing) return;
     const CallerTerminal terminal = link_->Terminal();
-    const bool ansiKnown = settings_.ansi != AnsiChoice::Detect || cursorReport_.Found();
+    const bool ansiKnown = settings_.ansi != AnsiChoice::Detect || cursorReport_.Found() ||
+                           terminal.ansi != TerminalAnsi::Unknown;
     bool charsetKnown = terminal.utf8;
     switch (settings_.charset) {
         case CharsetChoice::Cp437:
@@ -145,9 +151,13 @@ void Call::MaybeEndProbe() {
 void Call::EndProbe() {
     if (stage_ != Stage::Probing) return;
     probeTimer_.Cancel();
-    ansi_ = settings_.ansi == AnsiChoice::Yes ||
-            (settings_.ansi == AnsiChoice::Detect && cursorReport_.Found());
     terminal_ = link_->Terminal();
+    // A terminal type the transport vouches for answers for the terminal; otherwise its
+    // cursor position report does.
+    const bool detected = terminal_.ansi == TerminalAnsi::Unknown
+                              ? cursorReport_.Found()
+                              : terminal_.ansi == TerminalAnsi::Yes;
+    ansi_ = settings_.ansi == AnsiChoice::Yes || (settings_.ansi == AnsiChoice::Detect && detected);
     std::optional<int> moved;
     if (probeGlyph_ && cursorReport_.Found()) moved = GlyphColumns();
     charset_ = ChooseCharset(probeGlyph_                                  ? CharsetChoice::Detect
@@ -159,7 +169,15 @@ void Call::EndProbe() {
     pcColours_ = ansi_ && charset_.charset != Charset::Cp437;
     latin1_ = Latin1Screen(ansi_);
     if (pcColours_) link_->Send(PcColours::Start);
-    if (settings_.askName) {
+    // A name the connection brought is taken as if typed at the prompt, in the caller's
+    // character set.
+    std::string given;
+    DecodeInto(login_.name, given);
+    decoder_ = base::Utf8ToCp437();  // a character the name cut short is not the first key's
+    name_ = NamePrompt::Clean(given);
+    if (!name_.empty()) {
+        StartDoor();
+    } else if (settings_.askName) {
         stage_ = Stage::AskingName;
         SendText(NamePrompt::Question);
         TakeName();
@@ -200,6 +218,8 @@ void Call::OnCallerRoom() {
 }
 
 void Call::OnCallerTerminal() {
+    // After the probe only the window can still change; the log's end line shows the last.
+    if (probed_) terminal_ = link_->Terminal();
     MaybeEndProbe();
 }
 
@@ -250,7 +270,7 @@ void Call::StartDoor() {
     CallInfo call;
     call.callerName = name_;
     call.local = false;
-    call.baudRate = GuestBaud;
+    call.baudRate = terminal_.speed > 0 ? terminal_.speed : GuestBaud;
     call.minutesLeft = settings_.minutes;
     call.ansi = ansi_;
     call.node = nodeNumber_;
@@ -258,7 +278,8 @@ void Call::StartDoor() {
         node_->LinkDoorFiles(settings_.doorDir);
         WriteDoorSys(*node_, call);
         door_ = std::make_unique<DoorProcess>(settings_.doorBinary, node_->Fd(),
-                                              settings_.doorErrFd, settings_.doorEnvironment);
+                                              settings_.doorErrFd,
+                                              DoorEnvironment(settings_.doorEnvironment, login_));
     } catch (const std::exception& fault) {
         log_.Fault("node " + std::to_string(nodeNumber_) +
                    ": the door cannot start: " + fault.what());
@@ -542,6 +563,7 @@ void Call::End(CallEnd end) {
 std::string Call::Describe() const {
     std::string text = "node=" + std::to_string(nodeNumber_) + " peer=" + FormatPeer(Peer()) +
                        " via=" + (Peer().via.empty() ? "-" : Peer().via);
+    if (!login_.board.empty()) text += " board=" + login_.board;
     if (!probed_) return text;
     text += std::string(" term=") + (terminal_.type.empty() ? "-" : terminal_.type);
     if (terminal_.columns > 0) {

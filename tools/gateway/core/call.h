@@ -130,6 +130,7 @@ class Call final : private CallerLink::Listener {
     const CallSettings& settings_;
     const GatewayLog& log_;
     std::unique_ptr<CallerLink> link_;
+    CallerLogin login_;
     std::optional<NodeDirectory> node_;
     int nodeNumber_;
     std::chrono::steady_clock::time_point started_;

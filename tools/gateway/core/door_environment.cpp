@@ -11,7 +11,7 @@ namespace {
 // gets these of its own user, or (a runtime directory is one user's alone) none.
 constexpr std::string_view StarterNames[] = {"HOME", "LOGNAME", "USER", "PATH", "XDG_RUNTIME_DIR"};
 // Names the gateway gives its doors itself, whatever its own environment holds.
-constexpr std::string_view GatewayNames[] = {"MERVANO_GATEWAY"};
+constexpr std::string_view GatewayNames[] = {"MERVANO_GATEWAY", "MERVANO_BOARD"};
 
 template <std::size_t Count>
 bool Named(std::string_view entry, const std::string_view (&names)[Count]) {
@@ -36,6 +36,13 @@ std::vector<std::string> DoorBaseEnvironment(const std::vector<std::string>& inh
         environment.push_back(std::string("PATH=") + DoorUserPath);
     }
     environment.push_back("MERVANO_GATEWAY=" + gateway);
+    return environment;
+}
+
+std::vector<std::string> DoorEnvironment(const std::vector<std::string>& base,
+                                         const CallerLogin& login) {
+    std::vector<std::string> environment = base;
+    if (!login.board.empty()) environment.push_back("MERVANO_BOARD=" + login.board);
     return environment;
 }
 

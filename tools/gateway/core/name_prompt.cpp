@@ -66,4 +66,16 @@ std::string CleanedName(std::string_view text) {
                                                                        : std::string();
 }
 
+std::string NamePrompt::Clean(std::string_view given) {
+    NamePrompt prompt;
+    std::string echo;
+    std::size_t taken = 0;
+    // An Enter within the name ends it there, as it would at the prompt; so does the end of
+    // what was given, even inside an escape sequence.
+    prompt.Feed(given, echo, taken);
+    prompt.escape_ = Escape::None;
+    prompt.Feed("\r", echo, taken);
+    return prompt.name_;
+}
+
 }  // namespace tools

@@ -25,6 +25,11 @@ class NamePrompt {
     Outcome Feed(std::string_view keys, std::string& echo, std::size_t& taken);
     const std::string& Name() const { return name_; }
 
+    // A name given whole (a board's login), cleaned as the prompt cleans a typed one: what
+    // it would hold had the name been typed and Enter pressed; empty when nothing of it is
+    // a name.
+    static std::string Clean(std::string_view given);
+
   private:
     enum class Escape { None, Started, Sequence, OneMore };
     std::string name_;

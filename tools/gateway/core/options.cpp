@@ -1,5 +1,7 @@
 #include "tools/gateway/core/options.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "base/escaped_text.h"
@@ -47,6 +49,17 @@ OptionTaker OneOf(const std::string& name, std::vector<std::pair<std::string, Ch
         }
         return "--" + name + " takes " + listed;
     };
+}
+
+// A board's tag as it stands in brackets before a caller's name: printable ASCII, no
+// brackets, commas, quotes or backslashes.
+bool IsBoardTag(const std::string& tag) {
+    constexpr std::size_t TagLimit = 16;
+    if (tag.empty() || tag.size() > TagLimit) return false;
+    return std::all_of(tag.begin(), tag.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 && byte < 0x7F && std::string_view("[],\"\\").find(c) == std::string_view::npos;
+    });
 }
 
 template <typename Field>
@@ -165,6 +178,43 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
               [&] { options.syslog = true; })
         .Value("sessions", "N", "stop after N callers (default: until stopped)",
                Number("sessions", 0, 1000000, options.sessions))
+        .Value("rlogin", "[ADDR:]PORT",
+               "serve boards linking their callers in by rlogin on PORT, where telnet listens "
+               "or at ADDR only; repeatable",
+               [&](const std::string& value) {
+                   ListenSpec spec;
+                   std::string wrong = TakePortOrAddress("rlogin", value, spec.host, spec.port);
+                   if (wrong.empty()) options.rlogin.push_back(spec);
+                   return wrong;
+               })
+        .Value("rlogin-from", "ADDR[/PREFIX]",
+               "a board's address that may use --rlogin, repeatable (default: loopback only)",
+               [&](const std::string& value) {
+                   AddressRange range;
+                   std::string error;
+                   if (!AddressRange::Parse(value, range, error)) {
+                       return "--rlogin-from " + base::Escaped(error);
+                   }
+                   options.rloginFrom.push_back(range);
+                   return std::string();
+               })
+        .Value("rlogin-tags", "TAG,...",
+               "let in by rlogin only callers whose name is led by one of these [TAG]s",
+               [&](const std::string& value) {
+                   std::size_t at = 0;
+                   while (at <= value.size()) {
+                       const std::size_t comma = std::min(value.find(',', at), value.size());
+                       const std::string tag = value.substr(at, comma - at);
+                       if (!IsBoardTag(tag)) {
+                           return "--rlogin-tags " + base::Escaped(value) +
+                                  ": each tag is 1 to 16 printable characters, without "
+                                  "brackets, commas, quotes or backslashes";
+                       }
+                       options.rloginTags.push_back(tag);
+                       at = comma + 1;
+                   }
+                   return std::string();
+               })
         .Value("web", "[ADDR:]PORT",
                "serve the web terminal on PORT too, where telnet listens or at ADDR only "
                "(0: any port)",
@@ -230,6 +280,12 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
     if (options.syslog && !options.logFile.empty()) {
         parsed.action = CommandAction::Error;
         parsed.text = "--log and --syslog exclude each other";
+        parsed.usage = line.Usage();
+        return parsed;
+    }
+    if (!options.rlogin.empty() && options.inetd) {
+        parsed.action = CommandAction::Error;
+        parsed.text = "--rlogin and --inetd exclude each other";
         parsed.usage = line.Usage();
         return parsed;
     }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tools/common/options/command_line.h"
+#include "tools/gateway/core/address_range.h"
 #include "tools/gateway/core/call.h"
 #include "tools/gateway/core/caller_network.h"
+#include "tools/gateway/core/listen_address.h"
 
 namespace tools {
 
@@ -41,6 +43,12 @@ struct TelnetdOptions {
     std::vector<SshPort> ssh;
     std::filesystem::path sshHostKey = "/var/lib/mervano/ssh_host_ed25519_key";
     bool sshFingerprint = false;  // print the host key's fingerprint and exit
+    // The door server for boards (rlogin): its ports, each at an address of its own or, with
+    // an empty host, where telnet listens; the boards' addresses (none given: loopback) and
+    // their tags (none given: any, or none).
+    std::vector<ListenSpec> rlogin;
+    std::vector<AddressRange> rloginFrom;
+    std::vector<std::string> rloginTags;
     // What each call is given; doorBinary empty: mervano beside the gateway.
     CallSettings call;
 };

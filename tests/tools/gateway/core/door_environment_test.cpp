@@ -1,4 +1,5 @@
-// The environment the gateway's doors start with, with and without a user of their own.
+// The environment the gateway's doors start with, with and without a user of their own, and
+// for a board's caller.
 #include "tools/gateway/core/door_environment.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,19 @@ TEST(ToolsGatewayDoorEnvironment, UnderAUserTheDoorKnowsThatUserAndNothingOfRoot
                                                "PATH=/usr/local/bin:/usr/bin:/bin",
                                                "MERVANO_GATEWAY=telnet 127.0.0.1:2323"};
     EXPECT_EQ(DoorBaseEnvironment(root, &door, gateway), expected);
+}
+
+// The names the gateway sets are only ever its own: a board's tag only for a board's caller.
+TEST(ToolsGatewayDoorEnvironment, TheBoardIsNamedOnlyForABoardsCaller) {
+    const std::vector<std::string> inherited = {"PATH=/usr/bin", "MERVANO_BOARD=stale",
+                                                "MERVANO_BOARDS=other", "TZ=UTC"};
+    const std::vector<std::string> base = DoorBaseEnvironment(inherited, nullptr, "telnet");
+    const std::vector<std::string> fromNoBoard = {"PATH=/usr/bin", "MERVANO_BOARDS=other",
+                                                  "TZ=UTC", "MERVANO_GATEWAY=telnet"};
+    EXPECT_EQ(DoorEnvironment(base, {"Ada", ""}), fromNoBoard);
+    std::vector<std::string> fromBoard = fromNoBoard;
+    fromBoard.push_back("MERVANO_BOARD=XA");
+    EXPECT_EQ(DoorEnvironment(base, {"Ada", "XA"}), fromBoard);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The gateway's small parts on their own: which terminals get UTF-8, finding the cursor
-// position report, the PC's colours kept, and the name prompt's editing.
+// position report, the PC's colours kept, the name prompt's editing, and a name given whole
+// cleaned as if typed.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -244,6 +245,25 @@ TEST(ToolsGatewayNamePrompt, EditsAndEndsTheName) {
         EXPECT_EQ(prompt.Name(), name) << keys;
         EXPECT_EQ(echoed, echo) << keys;
         EXPECT_EQ(used, taken) << keys;
+    }
+}
+
+// A board's login brings the name whole; whatever it holds, it is taken as the prompt would
+// have taken it typed.
+TEST(ToolsGatewayNamePrompt, ANameGivenWholeIsCleanedAsTyped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ada Lovelace", "Ada Lovelace"},
+        {"  Ada  ", "Ada"},
+        {"\x1b[2J\x1b[31mAda\x07\x1b[0m", "Ada"},
+        {"Adam\x08", "Ada"},
+        {"Ada\rEve", "Ada"},
+        {"Ada\x1b[", "Ada"},
+        {std::string(50, 'n'), std::string(30, 'n')},
+        {"\x01\x1b[A\t", ""},
+        {"", ""},
+    };
+    for (const auto& [given, name] : cases) {
+        EXPECT_EQ(NamePrompt::Clean(given), name) << ::testing::PrintToString(given);
     }
 }
 
