@@ -3,10 +3,7 @@
 // its window size) and notes what the server offered. Every wait is bounded.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/tool_runs.h"
 
 namespace toolstest {
 
@@ -60,32 +59,8 @@ class TelnetClient {
     // Connects from `source` when given (another loopback address, say).
     bool Connect(std::uint16_t port, const char* address = "127.0.0.1",
                  const char* source = nullptr) {
-        sockaddr_storage storage{};
-        socklen_t length = 0;
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        if (inet_pton(AF_INET, address, &v4->sin_addr) == 1) {
-            v4->sin_family = AF_INET;
-            v4->sin_port = htons(port);
-            length = sizeof *v4;
-        } else if (inet_pton(AF_INET6, address, &v6->sin6_addr) == 1) {
-            v6->sin6_family = AF_INET6;
-            v6->sin6_port = htons(port);
-            length = sizeof *v6;
-        } else {
-            return false;
-        }
-        socket_ = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) {
-            setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        if (source != nullptr) {
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            inet_pton(AF_INET, source, &from.sin_addr);
-            if (bind(socket_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
-        }
-        return connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) == 0;
+        socket_ = ConnectTcp(port, address, source, receiveBuffer);
+        return socket_ >= 0;
     }
     // Uses a connected socket made elsewhere (a socket pair, say).
     void Adopt(int socket) { socket_ = socket; }

@@ -57,6 +57,12 @@ class LogSocket {
 // A TCP socket listening on 127.0.0.1 at a free port, which it puts in `port`; -1 on failure.
 int ListenOnLoopback(std::uint16_t& port);
 
+// A TCP connection to `address` (IPv4 or IPv6, numeric) at `port`, from `source` when given
+// (another loopback address, say), with a receive buffer fixed at `receiveBuffer` when that is
+// above 0; -1 when it cannot be made.
+int ConnectTcp(std::uint16_t port, const char* address = "127.0.0.1", const char* source = nullptr,
+               int receiveBuffer = 0);
+
 // Runs `args` with standard input `stdinFd` (-1: /dev/null), output and errors captured.
 RunResult RunTool(const std::vector<std::string>& args, int stdinFd = -1,
                   std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -1,0 +1,104 @@
+// A board's rlogin connection to a door server, as a board's rlogin client makes it: it
+// opens with the handshake, keeps the urgent bytes the server sends apart from the stream,
+// answers the window size request when asked to, and reads the rest as the caller's screen.
+// Every wait is bounded.
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/tool_runs.h"
+
+namespace toolstest {
+
+class RloginBoard {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    RloginBoard() = default;
+    ~RloginBoard() { HangUp(); }
+    RloginBoard(const RloginBoard&) = delete;
+    RloginBoard& operator=(const RloginBoard&) = delete;
+
+    bool Connect(std::uint16_t port, const char* address = "127.0.0.1",
+                 const char* source = nullptr) {
+        socket_ = ConnectTcp(port, address, source, receiveBuffer);
+        return socket_ >= 0;
+    }
+    int Socket() const { return socket_; }
+
+    // The four strings, each ended by a NUL, the first empty.
+    void Handshake(const std::string& clientUser, const std::string& serverUser,
+                   const std::string& terminal) {
+        Send(std::string(1, '\0') + clientUser + '\0' + serverUser + '\0' + terminal + '\0');
+    }
+    // The window size control, as a client sends it once asked.
+    static std::string WindowSize(int rows, int columns) {
+        std::string control = "\xFF\xFFss";
+        for (const int n : {rows, columns, 0, 0}) {
+            control.push_back(static_cast<char>(n >> 8));
+            control.push_back(static_cast<char>(n & 0xFF));
+        }
+        return control;
+    }
+    void Send(const std::string& bytes) {
+        std::size_t done = 0;
+        while (socket_ >= 0 && done < bytes.size()) {
+            const ssize_t n = send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (data.find(text) == std::string::npos && !closed && Clock::now() < deadline) {
+            ReadSome();
+        }
+        return data.find(text) != std::string::npos;
+    }
+    bool WaitClosed(std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!closed && Clock::now() < deadline) ReadSome();
+        return closed;
+    }
+    void ReadFor(std::chrono::milliseconds span) {
+        const auto deadline = Clock::now() + span;
+        while (!closed && Clock::now() < deadline) ReadSome();
+    }
+    void HangUp() {
+        if (socket_ >= 0) close(socket_);
+        socket_ = -1;
+    }
+
+    std::string data;     // the stream, the handshake's answer included
+    std::string urgent;   // the urgent bytes, in the order they came
+    bool closed = false;  // the server closed, or reset, the connection
+    int receiveBuffer = 0;
+
+  private:
+    void ReadSome() {
+        pollfd fd = {socket_, POLLIN | POLLPRI, 0};
+        if (socket_ < 0 || poll(&fd, 1, 50) <= 0) return;
+        if ((fd.revents & POLLPRI) != 0) {
+            char byte = 0;
+            if (recv(socket_, &byte, 1, MSG_OOB) == 1) urgent.push_back(byte);
+        }
+        if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+        char buffer[4096];
+        const ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            closed = true;
+            return;
+        }
+        if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
+    }
+
+    int socket_ = -1;
+};
+
+}  // namespace toolstest
