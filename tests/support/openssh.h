@@ -41,13 +41,12 @@ class LocalSshd {
     // `options` lead the authorized key's line in authorized_keys (permitopen=... and the
     // like); `config` ends sshd's configuration (a Match block, say; USER stands for the
     // user the test runs as).
-    LocalSshd(const std::filesystem::path& dir, const std::string& options,
-              std::string config = {})
+    LocalSshd(const std::filesystem::path& dir, const std::string& options, std::string config = {})
         : dir_(dir) {
         std::filesystem::create_directories(dir_);
         for (const char* key : {"host_key", "board_key"}) {
-            const RunResult made = RunTool(
-                {Keygen, "-q", "-t", "ed25519", "-N", "", "-f", (dir_ / key).string()});
+            const RunResult made =
+                RunTool({Keygen, "-q", "-t", "ed25519", "-N", "", "-f", (dir_ / key).string()});
             if (made.exitCode != 0) {
                 fault_ = "ssh-keygen: " + made.err;
                 return;
@@ -58,8 +57,8 @@ class LocalSshd {
         const int probe = ListenOnLoopback(port_);
         if (probe >= 0) close(probe);
         // The board knows the door server's host key beforehand.
-        WriteFile(dir_ / "known_hosts", "[127.0.0.1]:" + std::to_string(port_) + " " +
-                                            ReadFile(dir_ / "host_key.pub"));
+        WriteFile(dir_ / "known_hosts",
+                  "[127.0.0.1]:" + std::to_string(port_) + " " + ReadFile(dir_ / "host_key.pub"));
         const passwd* self = getpwuid(geteuid());
         user_ = self != nullptr ? self->pw_name : "root";
         for (std::size_t at = config.find("USER"); at != std::string::npos;
@@ -74,9 +73,10 @@ class LocalSshd {
                       "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
                       "AllowUsers " +
                       user_ + "\n" + config);
-        sshd_ = std::make_unique<Child>(std::vector<std::string>{
-            Sshd, "-D", "-e", "-f", (dir_ / "sshd_config").string()});
-        const std::string listening = WaitErrLine(*sshd_, "Server listening", std::chrono::seconds(5), log_);
+        sshd_ = std::make_unique<Child>(
+            std::vector<std::string>{Sshd, "-D", "-e", "-f", (dir_ / "sshd_config").string()});
+        const std::string listening =
+            WaitErrLine(*sshd_, "Server listening", std::chrono::seconds(5), log_);
         if (listening.empty()) fault_ = "sshd did not start: " + ::testing::PrintToString(log_);
     }
 
@@ -90,12 +90,27 @@ class LocalSshd {
     // A board's tunnel, `ssh -N -L`: connections to 127.0.0.1:`local` are forwarded to
     // `target` ("127.0.0.1:5513") from sshd's side. nullptr when it did not come up.
     std::unique_ptr<Child> Tunnel(std::uint16_t local, const std::string& target) {
-        auto ssh = std::make_unique<Child>(std::vector<std::string>{
-            Ssh, "-v", "-N", "-F", "/dev/null", "-o", "BatchMode=yes", "-o",
-            "StrictHostKeyChecking=yes", "-o",
-            "UserKnownHostsFile=" + (dir_ / "known_hosts").string(), "-o", "IdentitiesOnly=yes",
-            "-i", (dir_ / "board_key").string(), "-p", std::to_string(port_), "-L",
-            "127.0.0.1:" + std::to_string(local) + ":" + target, user_ + "@127.0.0.1"});
+        auto ssh = std::make_unique<Child>(
+            std::vector<std::string>{Ssh,
+                                     "-v",
+                                     "-N",
+                                     "-F",
+                                     "/dev/null",
+                                     "-o",
+                                     "BatchMode=yes",
+                                     "-o",
+                                     "StrictHostKeyChecking=yes",
+                                     "-o",
+                                     "UserKnownHostsFile=" + (dir_ / "known_hosts").string(),
+                                     "-o",
+                                     "IdentitiesOnly=yes",
+                                     "-i",
+                                     (dir_ / "board_key").string(),
+                                     "-p",
+                                     std::to_string(port_),
+                                     "-L",
+                                     "127.0.0.1:" + std::to_string(local) + ":" + target,
+                                     user_ + "@127.0.0.1"});
         std::vector<std::string> seen;
         if (WaitErrLine(*ssh, "Local forwarding listening", std::chrono::seconds(10), seen)
                 .empty()) {
@@ -105,6 +120,14 @@ class LocalSshd {
         return ssh;
     }
     const std::string& TunnelLog() const { return tunnelLog_; }
+    // What `child` (a tunnel, say) and sshd have said lately, for a failure's message.
+    std::string Said(Child& child) {
+        std::vector<std::string> lines;
+        WaitErrLine(child, "\x01", std::chrono::milliseconds(300), lines);
+        WaitErrLine(*sshd_, "\x01", std::chrono::milliseconds(300), log_);
+        return "ssh: " + ::testing::PrintToString(lines) +
+               " sshd: " + ::testing::PrintToString(log_);
+    }
 
   private:
     std::filesystem::path dir_;

@@ -58,7 +58,8 @@ bool IsBoardTag(const std::string& tag) {
     if (tag.empty() || tag.size() > TagLimit) return false;
     return std::all_of(tag.begin(), tag.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte > 0x20 && byte < 0x7F && std::string_view("[],\"\\").find(c) == std::string_view::npos;
+        return byte > 0x20 && byte < 0x7F &&
+               std::string_view("[],\"\\").find(c) == std::string_view::npos;
     });
 }
 

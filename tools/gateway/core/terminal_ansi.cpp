@@ -10,8 +10,8 @@ namespace tools {
 namespace {
 
 // BBS terminals, as they name themselves or boards name them; a suffix after a hyphen too.
-constexpr std::string_view AnsiTypes[] = {"ansi", "pcansi", "syncterm", "netrunner", "cterm",
-                                          "magiterm", "qodem"};
+constexpr std::string_view AnsiTypes[] = {"ansi",  "pcansi",   "syncterm", "netrunner",
+                                          "cterm", "magiterm", "qodem"};
 // Terminals that draw text alone.
 constexpr std::string_view PlainTypes[] = {"dumb", "tty", "ascii", "glasstty", "tty33"};
 

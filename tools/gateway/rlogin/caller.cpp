@@ -14,8 +14,10 @@ constexpr char WindowRequest = '\x80';
 }  // namespace
 
 RloginCaller::RloginCaller(EventLoop& loop, int fd, CallerPeer peer, RloginLogin login,
-                           std::string_view early)
-    : SocketLink(loop, fd, std::move(peer), QueueLimit), login_(std::move(login)) {
+                           std::size_t handshake, std::string_view early)
+    : SocketLink(loop, fd, std::move(peer), QueueLimit),
+      login_(std::move(login)),
+      handshake_(handshake) {
     // Sent before the window size was asked for: the caller's, whatever they hold.
     keys_.Append(early.substr(0, QueueLimit));
     // The handshake's answer comes before anything else the caller gets; a fresh socket takes

@@ -19,12 +19,14 @@ class RloginCaller final : public SocketLink {
     // Each way, bytes queue up to this.
     static constexpr std::size_t QueueLimit = 16 * 1024;
 
-    // Takes `fd`, a connected socket, non-blocking; `early` is what the board sent after its
-    // handshake before it was answered (the caller's first keys).
-    RloginCaller(EventLoop& loop, int fd, CallerPeer peer, RloginLogin login,
+    // Takes `fd`, a connected socket, non-blocking; `handshake` bytes were read from it for
+    // the handshake, and `early` is what the board sent after it before it was answered (the
+    // caller's first keys).
+    RloginCaller(EventLoop& loop, int fd, CallerPeer peer, RloginLogin login, std::size_t handshake,
                  std::string_view early);
 
     CallerTerminal Terminal() const override;
+    std::uint64_t BytesIn() const override { return SocketLink::BytesIn() + handshake_; }
     CallerLogin Login() const override { return {login_.name, login_.board}; }
 
   private:
@@ -37,6 +39,7 @@ class RloginCaller final : public SocketLink {
     void ToWire(std::string_view bytes) override { wire_.Append(bytes); }
 
     RloginLogin login_;
+    std::uint64_t handshake_;
     ByteQueue keys_;
     ByteQueue wire_;
     WindowSizeScanner window_;

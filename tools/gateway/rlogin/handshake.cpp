@@ -9,8 +9,7 @@ namespace {
 bool IsTagCharacter(char c) {
     const auto byte = static_cast<unsigned char>(c);
     // Printable ASCII, but not what would break a tag list, a log field or the brackets.
-    return byte > 0x20 && byte < 0x7F && c != '[' && c != ']' && c != ',' && c != '"' &&
-           c != '\\';
+    return byte > 0x20 && byte < 0x7F && c != '[' && c != ']' && c != ',' && c != '"' && c != '\\';
 }
 
 bool IsTypeCharacter(char c) {

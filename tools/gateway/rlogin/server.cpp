@@ -1,9 +1,11 @@
 #include "tools/gateway/rlogin/server.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "tools/gateway/core/call.h"
 #include "tools/gateway/rlogin/caller.h"
@@ -15,14 +17,20 @@ namespace {
 // A handshake is at most a few hundred bytes; what a read brings past its end is the
 // caller's first keys, kept for the door.
 constexpr std::size_t ReadSize = 1024;
+// A board's link carries whole screens to a terminal program behind the board: a kernel
+// buffer of the callers' modest size stops the door at every few kilobytes, so a board's
+// connection, which only an address the sysop named can have, gets room for a few screens.
+constexpr int BoardSendBuffer = 256 * 1024;
 
 }  // namespace
 
 struct RloginServer::Pending {
-    Pending(EventLoop& loop, int socket, CallerPeer who) : fd(socket), peer(std::move(who)), timer(loop) {}
+    Pending(EventLoop& loop, int socket, CallerPeer who)
+        : fd(socket), peer(std::move(who)), timer(loop) {}
     int fd;
     CallerPeer peer;
     RloginHandshake handshake;
+    std::size_t taken = 0;  // the handshake's bytes so far
     ScopedTimer timer;
 };
 
@@ -82,8 +90,8 @@ void RloginServer::Arrived(int fd) {
     pending_.push_back(std::make_unique<Pending>(loop_, fd, std::move(peer)));
     Pending& pending = *pending_.back();
     pending.timer.After(HandshakeLimit, [this, &pending] {
-        Refuse(pending.peer, {}, "no complete handshake within " +
-                                     std::to_string(HandshakeLimit.count()) + " s");
+        Refuse(pending.peer, {},
+               "no complete handshake within " + std::to_string(HandshakeLimit.count()) + " s");
         Drop(pending);
     });
     loop_.Watch(fd, POLLIN, [this, &pending](short) { OnReadable(pending); });
@@ -98,9 +106,10 @@ void RloginServer::OnReadable(Pending& pending) {
         Drop(pending);
         return;
     }
-    const std::string_view read(buffer, static_cast<std::size_t>(n));
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     std::size_t taken = 0;
-    const RloginHandshake::State state = pending.handshake.Feed(read, taken);
+    const RloginHandshake::State state = pending.handshake.Feed(bytes, taken);
+    pending.taken += taken;
     if (state == RloginHandshake::State::Reading) return;
     if (state == RloginHandshake::State::Failed) {
         Refuse(pending.peer, {}, pending.handshake.Fault());
@@ -117,12 +126,17 @@ void RloginServer::OnReadable(Pending& pending) {
     }
     // The connection is the caller's link from here on.
     const int fd = pending.fd;
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &BoardSendBuffer, sizeof BoardSendBuffer) != 0) {
+        log_.Warning(std::string("rlogin: the board's send buffer stays as it was: ") +
+                     std::strerror(errno));
+    }
     CallerPeer peer = std::move(pending.peer);
     loop_.Forget(fd);
     pending.fd = -1;
+    const std::size_t handshake = pending.taken;
     Drop(pending);
-    admit_(std::make_unique<RloginCaller>(loop_, fd, std::move(peer), std::move(login),
-                                          read.substr(taken)));
+    admit_(std::make_unique<RloginCaller>(loop_, fd, std::move(peer), std::move(login), handshake,
+                                          bytes.substr(taken)));
 }
 
 void RloginServer::Drop(Pending& pending) {

@@ -5,8 +5,7 @@ namespace tools {
 static_assert(SocketLink::Chunk <= TelnetFilter::ChunkLimit,
               "the filter takes the link's chunks whole");
 
-TelnetCaller::TelnetCaller(EventLoop& loop, int fd, CallerPeer peer,
-                           const TelnetSettings& settings)
+TelnetCaller::TelnetCaller(EventLoop& loop, int fd, CallerPeer peer, const TelnetSettings& settings)
     : SocketLink(loop, fd, std::move(peer), TelnetFilter::QueueLimit), filter_(settings) {
     Begin();
 }

@@ -14,7 +14,9 @@ TEST(ToolsGatewayAddressRange, WhichAddressesARangeTakesIn) {
         std::vector<const char*> out;
     };
     const Case cases[] = {
-        {"127.0.0.0/8", "127.0.0.0/8", {"127.0.0.1", "127.255.0.9", "::ffff:127.0.0.1"},
+        {"127.0.0.0/8",
+         "127.0.0.0/8",
+         {"127.0.0.1", "127.255.0.9", "::ffff:127.0.0.1"},
          {"128.0.0.1", "::1", "local", "unknown"}},
         {"192.0.2.7", "192.0.2.7/32", {"192.0.2.7"}, {"192.0.2.8"}},
         {"192.0.2.77/25", "192.0.2.77/25", {"192.0.2.0", "192.0.2.127"}, {"192.0.2.128"}},
@@ -27,8 +29,10 @@ TEST(ToolsGatewayAddressRange, WhichAddressesARangeTakesIn) {
         std::string error;
         ASSERT_TRUE(AddressRange::Parse(c.range, range, error)) << c.range << ": " << error;
         EXPECT_EQ(range.Text(), c.shown);
-        for (const char* address : c.in) EXPECT_TRUE(range.Contains(address)) << c.range << " " << address;
-        for (const char* address : c.out) EXPECT_FALSE(range.Contains(address)) << c.range << " " << address;
+        for (const char* address : c.in)
+            EXPECT_TRUE(range.Contains(address)) << c.range << " " << address;
+        for (const char* address : c.out)
+            EXPECT_FALSE(range.Contains(address)) << c.range << " " << address;
     }
 }
 

@@ -8,13 +8,19 @@ namespace {
 
 TEST(ToolsGatewayTerminalAnsi, TerminalTypesSayWhetherTheyDrawAnsi) {
     const std::pair<const char*, TerminalAnsi> types[] = {
-        {"ansi", TerminalAnsi::Yes},      {"ANSI-BBS", TerminalAnsi::Yes},
-        {"pcansi", TerminalAnsi::Yes},    {"syncterm", TerminalAnsi::Yes},
-        {"xterm-256color", TerminalAnsi::Yes}, {"vt100", TerminalAnsi::Yes},
+        {"ansi", TerminalAnsi::Yes},
+        {"ANSI-BBS", TerminalAnsi::Yes},
+        {"pcansi", TerminalAnsi::Yes},
+        {"syncterm", TerminalAnsi::Yes},
+        {"xterm-256color", TerminalAnsi::Yes},
+        {"vt100", TerminalAnsi::Yes},
         {"screen.xterm-256color", TerminalAnsi::Yes},
-        {"dumb", TerminalAnsi::No},       {"TTY", TerminalAnsi::No},
-        {"", TerminalAnsi::Unknown},      {"ansiish", TerminalAnsi::Unknown},
-        {"xtrnWORDLE", TerminalAnsi::Unknown}, {"dumber", TerminalAnsi::Unknown},
+        {"dumb", TerminalAnsi::No},
+        {"TTY", TerminalAnsi::No},
+        {"", TerminalAnsi::Unknown},
+        {"ansiish", TerminalAnsi::Unknown},
+        {"xtrnWORDLE", TerminalAnsi::Unknown},
+        {"dumber", TerminalAnsi::Unknown},
     };
     for (const auto& [type, ansi] : types) EXPECT_EQ(AnsiOfType(type), ansi) << type;
 }

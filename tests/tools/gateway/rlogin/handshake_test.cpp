@@ -49,8 +49,8 @@ TEST(ToolsGatewayRloginHandshake, BoardsAndClientsAsTheySendIt) {
         long speed;
     };
     const Case cases[] = {
-        {"rlogin(1)", "\0root\0[XA]Ada\0xterm-256color/38400\0"s, 35, "XA", "Ada",
-         "xterm-256color", 38400},
+        {"rlogin(1)", "\0root\0[XA]Ada\0xterm-256color/38400\0"s, 35, "XA", "Ada", "xterm-256color",
+         38400},
         {"ENiGMA's door server module: no speed", "\0ada\0[EB]ada\0ansi\0"s, 18, "EB", "ada",
          "ansi", 0},
         {"Mystic's /term=xtrn=CODE", "\0pw\0[SJ!]Ada\0xtrn=WORDLE\0"s, 25, "SJ!", "Ada",

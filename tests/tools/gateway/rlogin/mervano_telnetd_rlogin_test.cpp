@@ -65,10 +65,15 @@ class ToolsTelnetdRlogin : public ::testing::Test {
 
     void StartServer(const std::vector<std::string>& options, const std::string& doorBinary = {},
                      const fs::path& doorDir = {}) {
-        std::vector<std::string> args = {
-            MERVANO_TELNETD_PATH, "--port", "0",        "--rlogin",
-            "0",                  "--node-dir", nodes_.string(), "--door-binary",
-            doorBinary.empty() ? showDrop_.string() : doorBinary};
+        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
+                                         "--port",
+                                         "0",
+                                         "--rlogin",
+                                         "0",
+                                         "--node-dir",
+                                         nodes_.string(),
+                                         "--door-binary",
+                                         doorBinary.empty() ? showDrop_.string() : doorBinary};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(doorDir.empty() ? door_.string() : doorDir.string());
         server_ = std::make_unique<Child>(args);
@@ -78,7 +83,8 @@ class ToolsTelnetdRlogin : public ::testing::Test {
         const std::string telnet = *std::find_if(log_.begin(), log_.end(), [](const auto& seen) {
             return seen.find("listening on ") != std::string::npos;
         });
-        telnetPort_ = static_cast<std::uint16_t>(std::stoi(telnet.substr(telnet.rfind(" port ") + 6)));
+        telnetPort_ =
+            static_cast<std::uint16_t>(std::stoi(telnet.substr(telnet.rfind(" port ") + 6)));
     }
 
     std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
@@ -111,11 +117,12 @@ class ToolsTelnetdRlogin : public ::testing::Test {
 // and out again, the window made larger on the way; the caller is the server user named
 // with -l, the board's tag apart.
 TEST_F(ToolsTelnetdRlogin, TheRloginClientMakesAWholeCall) {
-    if (access(RloginClient, X_OK) != 0) GTEST_SKIP() << RloginClient << " missing (rsh-redone-client)";
+    if (access(RloginClient, X_OK) != 0)
+        GTEST_SKIP() << RloginClient << " missing (rsh-redone-client)";
     StartServer({}, MERVANO_DOOR_PATH, MERVANO_EXAMPLES_DIR);
     e2e::DoorProcess client(dir_.Path().string(),
-                            {"/usr/bin/env", "TERM=ansi", RloginClient, "-p",
-                             std::to_string(port_), "-l", "[XA]Ada", "127.0.0.1"},
+                            {"/usr/bin/env", "TERM=ansi", RloginClient, "-p", std::to_string(port_),
+                             "-l", "[XA]Ada", "127.0.0.1"},
                             e2e::DoorProcess::Wiring::Terminal, 25, 80);
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("Mervano Registry Version 2.0")) << client.Output();
@@ -160,19 +167,37 @@ TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
         std::string logged;
     };
     const Case cases[] = {
-        {"a board's tag and name", {}, "[XA]Ada", "ansi/9600",
-         "Ada\r\n1\r\n9600\r\n60\r\nGR\r\n1\r\nboard=XA.\n", "via=rlogin board=XA term=ansi"},
-        {"no tag, a terminal without ANSI, no speed", {}, "Bob Smith", "dumb",
-         "Bob Smith\r\n1\r\n38400\r\n60\r\nM\r\n1\r\nboard=.\n", "via=rlogin term=dumb"},
-        {"a UTF-8 terminal: the name in UTF-8, shown back as sent", {}, "[XA]Jos\xC3\xA9",
-         "xterm-256color/115200", "Jos\xC3\xA9\r\n1\r\n65535\r\n60\r\nGR\r\n1\r\nboard=XA.\n",
+        {"a board's tag and name",
+         {},
+         "[XA]Ada",
+         "ansi/9600",
+         "Ada\r\n1\r\n9600\r\n60\r\nGR\r\n1\r\nboard=XA.\n",
+         "via=rlogin board=XA term=ansi"},
+        {"no tag, a terminal without ANSI, no speed",
+         {},
+         "Bob Smith",
+         "dumb",
+         "Bob Smith\r\n1\r\n38400\r\n60\r\nM\r\n1\r\nboard=.\n",
+         "via=rlogin term=dumb"},
+        {"a UTF-8 terminal: the name in UTF-8, shown back as sent",
+         {},
+         "[XA]Jos\xC3\xA9",
+         "xterm-256color/115200",
+         "Jos\xC3\xA9\r\n1\r\n65535\r\n60\r\nGR\r\n1\r\nboard=XA.\n",
          "charset=utf8"},
-        {"a tag among those listed", {"--rlogin-tags", "YB,XA"}, "[XA]Ada", "ansi",
-         "Ada\r\n1\r\n38400\r\n60\r\nGR\r\n1\r\nboard=XA.\n", "board=XA"},
-        {"no name: Guest", {}, "[XA]", "ansi", "Guest\r\n1\r\n38400\r\n60\r\nGR\r\n",
+        {"a tag among those listed",
+         {"--rlogin-tags", "YB,XA"},
+         "[XA]Ada",
+         "ansi",
+         "Ada\r\n1\r\n38400\r\n60\r\nGR\r\n1\r\nboard=XA.\n",
          "board=XA"},
-        {"--ask-name does not ask a name the board gave", {"--ask-name"}, "[XA]Ada", "ansi",
-         "Ada\r\n1\r\n38400\r\n60\r\nGR\r\n", "board=XA"},
+        {"no name: Guest", {}, "[XA]", "ansi", "Guest\r\n1\r\n38400\r\n60\r\nGR\r\n", "board=XA"},
+        {"--ask-name does not ask a name the board gave",
+         {"--ask-name"},
+         "[XA]Ada",
+         "ansi",
+         "Ada\r\n1\r\n38400\r\n60\r\nGR\r\n",
+         "board=XA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,9 +261,8 @@ TEST_F(ToolsTelnetdRlogin, ABoardThroughAnSshTunnel) {
         std::string config;
     };
     const Setup setups[] = {
-        {"authorized_keys", Replaced(keyLine.substr(0, keyLine.find(" ssh-ed25519 ")),
-                                     "127.0.0.1:5513", rlogin),
-         ""},
+        {"authorized_keys",
+         Replaced(keyLine.substr(0, keyLine.find(" ssh-ed25519 ")), "127.0.0.1:5513", rlogin), ""},
         {"Match block", "",
          Replaced(Replaced(matchBlock, "mervano-link", "USER"), "bbs.example.org:5513", rlogin)},
     };
@@ -257,7 +281,7 @@ TEST_F(ToolsTelnetdRlogin, ABoardThroughAnSshTunnel) {
         auto tunnel = sshd.Tunnel(local, rlogin);
         ASSERT_NE(tunnel, nullptr) << sshd.TunnelLog();
         RloginBoard board;
-        ASSERT_TRUE(board.Connect(local));
+        ASSERT_TRUE(board.Connect(local)) << sshd.Said(*tunnel);
         board.Send("\0ada\0[EB]ada\0ansi\0"s);
         ASSERT_TRUE(board.WaitFor("ada\r\n1\r\n38400\r\n60\r\nGR\r\n", 10s))
             << ::testing::PrintToString(board.data) << AllLogged();
@@ -301,18 +325,24 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
         std::function<void(RloginBoard&)> finish;
     };
     const Case cases[] = {
-        {"no NULs", {}, "127.0.0.7",
+        {"no NULs",
+         {},
+         "127.0.0.7",
          [](RloginBoard& attacker) { attacker.Send("GET / HTTP/1.1\r\nHost: door\r\n\r\n"); },
          [&](RloginBoard& attacker) {
              refused(attacker, "refused peer=127.0.0.7:");
              EXPECT_TRUE(Logged("does not start with a NUL"));
          }},
-        {"a 1 MB handshake", {}, "127.0.0.7",
+        {"a 1 MB handshake",
+         {},
+         "127.0.0.7",
          [&](RloginBoard& attacker) { attacker.Send("\0"s + megabyte); },
          [&](RloginBoard& attacker) {
              refused(attacker, "the client user name is longer than 128 bytes");
          }},
-        {"a handshake one byte a second", {}, "127.0.0.7",
+        {"a handshake one byte a second",
+         {},
+         "127.0.0.7",
          [](RloginBoard& attacker) { attacker.Send("\0"s); },
          [&](RloginBoard& attacker) {
              const std::string rest = "c\0[XA]Slow Poke\0ansi\0"s;
@@ -322,18 +352,24 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
              }
              refused(attacker, "no complete handshake within 10 s");
          }},
-        {"an address not allowed", {"--rlogin-from", "127.0.0.9/32"}, "127.0.0.7",
+        {"an address not allowed",
+         {"--rlogin-from", "127.0.0.9/32"},
+         "127.0.0.7",
          [](RloginBoard& attacker) { attacker.Handshake("c", "[XA]Eve", "ansi"); },
          [&](RloginBoard& attacker) {
              refused(attacker, "refused peer=127.0.0.7:");
              EXPECT_TRUE(Logged("not an address --rlogin-from names"));
          }},
-        {"a tag not listed", {"--rlogin-tags", "XA"}, "127.0.0.7",
+        {"a tag not listed",
+         {"--rlogin-tags", "XA"},
+         "127.0.0.7",
          [](RloginBoard& attacker) { attacker.Handshake("c", "[EVIL]Eve", "ansi"); },
          [&](RloginBoard& attacker) {
              refused(attacker, "board=EVIL (a tag --rlogin-tags does not list)");
          }},
-        {"controls and escape sequences in the name", {}, "127.0.0.7",
+        {"controls and escape sequences in the name",
+         {},
+         "127.0.0.7",
          [](RloginBoard& attacker) {
              attacker.Handshake("c", "[XA]\x1b[2J\x1b[31mEve\x07\x1b[0m\x01\rMallory", "ansi");
          },
@@ -346,7 +382,9 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
              EXPECT_NE(end, "") << AllLogged();
              EXPECT_EQ(end.find('\x1b'), std::string::npos);
          }},
-        {"a flood of window-size controls", {}, "127.0.0.7",
+        {"a flood of window-size controls",
+         {},
+         "127.0.0.7",
          [](RloginBoard& attacker) {
              attacker.Handshake("c", "[XA]Flood", "ansi");
              ASSERT_TRUE(attacker.WaitFor("board=XA.\n", 5s));
@@ -355,8 +393,13 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
              std::string flood;
              for (int i = 0; i < 1000; ++i) flood += RloginBoard::WindowSize(i % 900, 80);
              const std::size_t before = attacker.data.size();
-             const std::size_t sent = Flood(attacker.Socket(), flood, 2s);
-             EXPECT_GT(sent, flood.size());
+             // Whole controls, as fast as the gateway takes them, for a second and a half.
+             std::size_t sent = 0;
+             for (const auto until = Clock::now() + 1500ms; Clock::now() < until;) {
+                 attacker.Send(flood);
+                 sent += flood.size();
+             }
+             EXPECT_GT(sent, 100 * flood.size());
              attacker.Send("ok\r");
              EXPECT_TRUE(attacker.WaitFor("ok\r", 5s));
              attacker.ReadFor(300ms);
