@@ -51,11 +51,12 @@ OptionTaker OneOf(const std::string& name, std::vector<std::pair<std::string, Ch
     };
 }
 
+constexpr std::size_t BoardTagLimit = 16;
+
 // A board's tag as it stands in brackets before a caller's name: printable ASCII, no
 // brackets, commas, quotes or backslashes.
 bool IsBoardTag(const std::string& tag) {
-    constexpr std::size_t TagLimit = 16;
-    if (tag.empty() || tag.size() > TagLimit) return false;
+    if (tag.empty() || tag.size() > BoardTagLimit) return false;
     return std::all_of(tag.begin(), tag.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte > 0x20 && byte < 0x7F &&

@@ -6,6 +6,9 @@ namespace tools {
 
 namespace {
 
+// A speed of more digits than this is no line's.
+constexpr std::size_t SpeedDigits = 7;
+
 bool IsTagCharacter(char c) {
     const auto byte = static_cast<unsigned char>(c);
     // Printable ASCII, but not what would break a tag list, a log field or the brackets.
@@ -26,8 +29,7 @@ void SplitTerminal(std::string_view field, RloginLogin& login) {
     }
     if (slash == std::string_view::npos) return;
     const std::string_view speed = field.substr(slash + 1);
-    constexpr std::size_t MostDigits = 7;
-    if (speed.empty() || speed.size() > MostDigits ||
+    if (speed.empty() || speed.size() > SpeedDigits ||
         speed.find_first_not_of("0123456789") != std::string_view::npos) {
         return;
     }
