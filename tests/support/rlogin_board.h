@@ -11,14 +11,13 @@
 #include <chrono>
 #include <string>
 
+#include "support/bounded_waits.h"
 #include "support/tool_runs.h"
 
 namespace toolstest {
 
-class RloginBoard {
+class RloginBoard : public BoundedWaits<RloginBoard> {
   public:
-    using Clock = std::chrono::steady_clock;
-
     RloginBoard() = default;
     ~RloginBoard() { HangUp(); }
     RloginBoard(const RloginBoard&) = delete;
@@ -54,22 +53,6 @@ class RloginBoard {
         }
     }
 
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (data.find(text) == std::string::npos && !closed && Clock::now() < deadline) {
-            ReadSome();
-        }
-        return data.find(text) != std::string::npos;
-    }
-    bool WaitClosed(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (!closed && Clock::now() < deadline) ReadSome();
-        return closed;
-    }
-    void ReadFor(std::chrono::milliseconds span) {
-        const auto deadline = Clock::now() + span;
-        while (!closed && Clock::now() < deadline) ReadSome();
-    }
     void HangUp() {
         if (socket_ >= 0) close(socket_);
         socket_ = -1;
@@ -81,6 +64,8 @@ class RloginBoard {
     int receiveBuffer = 0;
 
   private:
+    friend class BoundedWaits<RloginBoard>;
+
     void ReadSome() {
         pollfd fd = {socket_, POLLIN | POLLPRI, 0};
         if (socket_ < 0 || poll(&fd, 1, 50) <= 0) return;

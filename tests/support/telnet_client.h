@@ -15,14 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/bounded_waits.h"
 #include "support/tool_runs.h"
 
 namespace toolstest {
 
-class TelnetClient {
+class TelnetClient : public BoundedWaits<TelnetClient> {
   public:
-    using Clock = std::chrono::steady_clock;
-
     // `terminalType` empty: the client refuses to name its terminal. `columns` 0: it refuses
     // to report its window size.
     explicit TelnetClient(std::string terminalType = {}, int columns = 0, int rows = 0)
@@ -75,24 +74,6 @@ class TelnetClient {
             done += static_cast<std::size_t>(n);
         }
     }
-    // Reads until `text` has arrived, the server closes, or `limit` passes.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (data.find(text) == std::string::npos && !closed && Clock::now() < deadline) {
-            ReadSome();
-        }
-        return data.find(text) != std::string::npos;
-    }
-    bool WaitClosed(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (!closed && Clock::now() < deadline) ReadSome();
-        return closed;
-    }
-    // Reads whatever comes for `span`.
-    void ReadFor(std::chrono::milliseconds span) {
-        const auto deadline = Clock::now() + span;
-        while (!closed && Clock::now() < deadline) ReadSome();
-    }
     void HangUp() {
         if (socket_ >= 0) close(socket_);
         socket_ = -1;
@@ -107,6 +88,8 @@ class TelnetClient {
     int receiveBuffer = 0;
 
   private:
+    friend class BoundedWaits<TelnetClient>;
+
     void ReadSome() {
         pollfd fd = {socket_, POLLIN, 0};
         if (poll(&fd, 1, 50) <= 0) return;

@@ -12,6 +12,7 @@
 
 #include "support/e2e_door.h"
 #include "support/openssh.h"
+#include "support/readme_recipes.h"
 #include "support/rlogin_board.h"
 #include "support/tool_runs.h"
 
@@ -28,23 +29,6 @@ const std::string IntroPrompt = "Type (Q)uit or Press ENTER To Continue -> ";
 const std::string FirstPrompt = "(Q)uit Select Listing Number or Press ENTER to continue -> ";
 const std::string ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
 const std::string ListingEnd = "Press ENTER To Continue - >";
-
-// The fenced block after "<!-- recipe: name -->" in the README, its first line alone.
-std::string RecipeLine(const std::string& name) {
-    const std::string readme = ReadFile(MERVANO_README);
-    const std::size_t marker = readme.find("<!-- recipe: " + name + " -->");
-    if (marker == std::string::npos) return {};
-    const std::size_t body = readme.find('\n', readme.find("```", marker)) + 1;
-    return readme.substr(body, readme.find('\n', body) - body);
-}
-// The whole fenced block.
-std::string RecipeBlock(const std::string& name) {
-    const std::string readme = ReadFile(MERVANO_README);
-    const std::size_t marker = readme.find("<!-- recipe: " + name + " -->");
-    if (marker == std::string::npos) return {};
-    const std::size_t body = readme.find('\n', readme.find("```", marker)) + 1;
-    return readme.substr(body, readme.find("\n```", body) - body + 1);
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -249,8 +233,9 @@ TEST_F(ToolsTelnetdRlogin, TheWindowSizeIsReadAndCutOut) {
 TEST_F(ToolsTelnetdRlogin, ABoardThroughAnSshTunnel) {
     const std::string why = LocalSshd::CannotRun();
     if (!why.empty()) GTEST_SKIP() << "sshd cannot run here: " << why;
-    const std::string keyLine = RecipeLine("rlogin-tunnel-key");
-    const std::string matchBlock = RecipeBlock("rlogin-tunnel-match");
+    const std::string keyBlock = RecipeBlock("rlogin-tunnel-key");
+    const std::string keyLine = keyBlock.substr(0, keyBlock.find('\n'));
+    const std::string matchBlock = RecipeBlock("rlogin-tunnel-match") + "\n";
     ASSERT_NE(keyLine.find(" ssh-ed25519 "), std::string::npos) << keyLine;
     ASSERT_NE(matchBlock.find("PermitOpen "), std::string::npos) << matchBlock;
     StartServer({});
