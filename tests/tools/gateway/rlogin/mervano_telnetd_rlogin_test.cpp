@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -265,8 +266,16 @@ TEST_F(ToolsTelnetdRlogin, ABoardThroughAnSshTunnel) {
         }
         auto tunnel = sshd.Tunnel(local, rlogin);
         ASSERT_NE(tunnel, nullptr) << sshd.TunnelLog();
+        // On a loaded machine the tunnel's port was seen, now and then, to refuse a connection
+        // right after ssh said it listened: it gets a few tries.
         RloginBoard board;
-        ASSERT_TRUE(board.Connect(local)) << sshd.Said(*tunnel);
+        int tries = 0;
+        std::string refusals;
+        while (!board.Connect(local) && ++tries < 20) {
+            refusals += std::string(std::strerror(errno)) + "; ";
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_LT(tries, 20) << refusals << sshd.Said(*tunnel);
         board.Send("\0ada\0[EB]ada\0ansi\0"s);
         ASSERT_TRUE(board.WaitFor("ada\r\n1\r\n38400\r\n60\r\nGR\r\n", 10s))
             << ::testing::PrintToString(board.data) << AllLogged();
