@@ -140,6 +140,26 @@ TEST_F(ToolsTelnetdRlogin, TheRloginClientMakesAWholeCall) {
     }
 }
 
+// The README's chain script for WWIV, run as WWIV's STDIO exec mode runs a chain (on a terminal
+// of its own) with the DOOR32.SYS it wrote: the caller is in the door under the handle.
+TEST_F(ToolsTelnetdRlogin, TheWwivChainScriptLinksItsCallerIn) {
+    if (access(RloginClient, X_OK) != 0)
+        GTEST_SKIP() << RloginClient << " missing (rsh-redone-client)";
+    StartServer({});
+    const fs::path script = dir_.Path() / "mervano-rlogin.sh";
+    WriteScript(script, Replaced(Replaced(RecipeBlock("wwiv-rlogin"), "#!/bin/sh\n", ""), "-p 5513",
+                                 "-p " + std::to_string(port_)));
+    const fs::path door32 = dir_.Path() / "door32.sys";
+    WriteFile(door32,
+              "2\r\n5\r\n38400\r\nWWIV 5.8\r\n1\r\nAda Lovelace\r\nAda\r\n10\r\n60\r\n1\r\n1\r\n");
+    e2e::DoorProcess chain(dir_.Path().string(),
+                           {"/usr/bin/env", "TERM=ansi", script.string(), door32.string()},
+                           e2e::DoorProcess::Wiring::Terminal, 25, 80);
+    ASSERT_TRUE(chain.WaitFor("Ada\r\n1\r\n38400\r\n60\r\nGR\r\n1\r\nboard=WW.")) << chain.Output();
+    EXPECT_NE(WaitLog("door node=1", 5s).find("via=rlogin board=WW term=ansi"), std::string::npos)
+        << AllLogged();
+}
+
 // What a board's handshake sends chooses the caller's name, the tag, ANSI, the character set
 // and the speed, and the caller is in the door at once.
 TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
