@@ -87,9 +87,10 @@ class LocalSshd {
         return ErrLineLogged(*sshd_, text, limit, log_);
     }
 
-    // A board's tunnel, `ssh -N -L`: connections to 127.0.0.1:`local` are forwarded to
+    // A board's tunnel, `ssh -N -L`: connections to the Unix socket `local` (a port would be
+    // another program's to take between choosing it and ssh's listening) are forwarded to
     // `target` ("127.0.0.1:5513") from sshd's side. nullptr when it did not come up.
-    std::unique_ptr<Child> Tunnel(std::uint16_t local, const std::string& target) {
+    std::unique_ptr<Child> Tunnel(const std::filesystem::path& local, const std::string& target) {
         auto ssh = std::make_unique<Child>(
             std::vector<std::string>{Ssh,
                                      "-v",
@@ -109,7 +110,7 @@ class LocalSshd {
                                      "-p",
                                      std::to_string(port_),
                                      "-L",
-                                     "127.0.0.1:" + std::to_string(local) + ":" + target,
+                                     local.string() + ":" + target,
                                      user_ + "@127.0.0.1"});
         std::vector<std::string> seen;
         if (WaitErrLine(*ssh, "Local forwarding listening", std::chrono::seconds(10), seen)

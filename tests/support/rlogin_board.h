@@ -6,9 +6,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "support/bounded_waits.h"
@@ -27,6 +30,20 @@ class RloginBoard : public BoundedWaits<RloginBoard> {
                  const char* source = nullptr) {
         socket_ = ConnectTcp(port, address, source, receiveBuffer);
         return socket_ >= 0;
+    }
+    // Through a Unix socket (a tunnel's local end, say).
+    bool Connect(const std::filesystem::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.string().size() >= sizeof address.sun_path) return false;
+        std::strcpy(address.sun_path, path.c_str());
+        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket_ >= 0 &&
+            connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            return true;
+        }
+        HangUp();
+        return false;
     }
     int Socket() const { return socket_; }
 

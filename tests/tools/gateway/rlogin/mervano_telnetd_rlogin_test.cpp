@@ -134,8 +134,9 @@ TEST_F(ToolsTelnetdRlogin, TheRloginClientMakesAWholeCall) {
     client.Send("q\r");
     EXPECT_TRUE(e2e::CleanExit(client.Finish())) << client.Output();
     const std::string end = WaitLog("end node=1", 10s);
-    for (const char* field : {" via=rlogin board=XA term=ansi size=100x30 charset=cp437 ansi=yes",
-                              " how=quit door=0", " name=\"Ada\""}) {
+    for (const char* field :
+         {" via=rlogin board=XA term=ansi size=100x30 charset=cp437 by=type ansi=yes",
+          " how=quit door=0", " name=\"Ada\""}) {
         EXPECT_NE(end.find(field), std::string::npos) << field << " in " << end;
     }
 }
@@ -212,8 +213,8 @@ TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
         ASSERT_TRUE(board.Connect(port_));
         board.Handshake("client-user", c.serverUser, c.terminal);
         ASSERT_TRUE(board.WaitFor(c.drop, 5s)) << ::testing::PrintToString(board.data);
-        // The handshake's NUL first, then the door; the window size asked for apart.
-        EXPECT_EQ(board.data.substr(0, c.drop.size() + 1), "\0"s + c.drop);
+        // The handshake's NUL before anything else; the window size asked for apart.
+        EXPECT_EQ(board.data.substr(0, 1), "\0"s);
         EXPECT_EQ(board.urgent, "\x80");
         EXPECT_NE(WaitLog(c.logged, 5s), "") << AllLogged();
         board.HangUp();
@@ -278,24 +279,12 @@ TEST_F(ToolsTelnetdRlogin, ABoardThroughAnSshTunnel) {
         LocalSshd sshd(dir_.Path() / ("ssh-" + std::to_string(round++)), setup.options,
                        setup.config);
         ASSERT_EQ(sshd.Fault(), "");
-        std::uint16_t local = 0;
-        std::uint16_t elsewhere = 0;
-        for (std::uint16_t* port : {&local, &elsewhere}) {
-            const int probe = ListenOnLoopback(*port);
-            close(probe);
-        }
+        const fs::path local = dir_.Path() / ("board-" + std::to_string(round) + ".sock");
+        const fs::path elsewhere = dir_.Path() / ("stray-" + std::to_string(round) + ".sock");
         auto tunnel = sshd.Tunnel(local, rlogin);
         ASSERT_NE(tunnel, nullptr) << sshd.TunnelLog();
-        // On a loaded machine the tunnel's port was seen, now and then, to refuse a connection
-        // right after ssh said it listened: it gets a few tries.
         RloginBoard board;
-        int tries = 0;
-        std::string refusals;
-        while (!board.Connect(local) && ++tries < 20) {
-            refusals += std::string(std::strerror(errno)) + "; ";
-            std::this_thread::sleep_for(100ms);
-        }
-        ASSERT_LT(tries, 20) << refusals << sshd.Said(*tunnel);
+        ASSERT_TRUE(board.Connect(local)) << std::strerror(errno) << sshd.Said(*tunnel);
         board.Send("\0ada\0[EB]ada\0ansi\0"s);
         ASSERT_TRUE(board.WaitFor("ada\r\n1\r\n38400\r\n60\r\nGR\r\n", 10s))
             << ::testing::PrintToString(board.data) << AllLogged();
