@@ -1,11 +1,9 @@
 #include "tools/gateway/rlogin/server.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "tools/gateway/core/call.h"
 #include "tools/gateway/rlogin/caller.h"
@@ -17,10 +15,6 @@ namespace {
 // A handshake is at most a few hundred bytes; what a read brings past its end is the
 // caller's first keys, kept for the door.
 constexpr std::size_t ReadSize = 1024;
-// A board's link carries whole screens to a terminal program behind the board: a kernel
-// buffer of the callers' modest size stops the door at every few kilobytes, so a board's
-// connection, which only an address the sysop named can have, gets room for a few screens.
-constexpr int BoardSendBuffer = 256 * 1024;
 
 }  // namespace
 
@@ -126,10 +120,6 @@ void RloginServer::OnReadable(Pending& pending) {
     }
     // The connection is the caller's link from here on.
     const int fd = pending.fd;
-    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &BoardSendBuffer, sizeof BoardSendBuffer) != 0) {
-        log_.Warning(std::string("rlogin: the board's send buffer stays as it was: ") +
-                     std::strerror(errno));
-    }
     CallerPeer peer = std::move(pending.peer);
     loop_.Forget(fd);
     pending.fd = -1;
