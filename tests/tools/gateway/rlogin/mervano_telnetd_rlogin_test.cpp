@@ -221,6 +221,23 @@ TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
         EXPECT_NE(WaitLog("how=hang-up", 5s), "");
         server_.reset();
     }
+    // A terminal whose type says nothing is asked, as a telnet caller's is.
+    {
+        log_.clear();
+        StartServer({});
+        RloginBoard board;
+        ASSERT_TRUE(board.Connect(port_));
+        board.Handshake("client-user", "[XA]Ada", "xtrn=WORDLE");
+        ASSERT_TRUE(board.WaitFor("\x1b[6n", 5s)) << ::testing::PrintToString(board.data);
+        // Three columns for the probe's glyph: a terminal that draws code page 437.
+        board.Send("\x1b[1;4R");
+        EXPECT_TRUE(board.WaitFor("Ada\r\n1\r\n38400\r\n60\r\nGR\r\n", 5s))
+            << ::testing::PrintToString(board.data);
+        EXPECT_NE(WaitLog("door node=1", 5s).find("term=xtrnWORDLE charset=cp437"),
+                  std::string::npos)
+            << AllLogged();
+        server_.reset();
+    }
     // With --ask-name and no name from the board, the name is asked for.
     log_.clear();
     StartServer({"--ask-name", "--ansi", "no"});
