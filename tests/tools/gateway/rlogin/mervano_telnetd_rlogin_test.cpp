@@ -65,11 +65,9 @@ class ToolsTelnetdRlogin : public ::testing::Test {
         const std::string line = WaitLog("rlogin for boards on ", 5s);
         ASSERT_NE(line.find(" port "), std::string::npos) << ::testing::PrintToString(log_);
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(" port ") + 6)));
-        const std::string telnet = *std::find_if(log_.begin(), log_.end(), [](const auto& seen) {
+        telnetPort_ = ListeningPort(*std::find_if(log_.begin(), log_.end(), [](const auto& seen) {
             return seen.find("listening on ") != std::string::npos;
-        });
-        telnetPort_ =
-            static_cast<std::uint16_t>(std::stoi(telnet.substr(telnet.rfind(" port ") + 6)));
+        }));
     }
 
     std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
