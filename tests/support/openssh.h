@@ -54,39 +54,25 @@ class LocalSshd {
         }
         WriteFile(dir_ / "authorized_keys",
                   (options.empty() ? "" : options + " ") + ReadFile(dir_ / "board_key.pub"));
-        const int probe = ListenOnLoopback(port_);
-        if (probe >= 0) close(probe);
-        // The board knows the door server's host key beforehand.
-        WriteFile(dir_ / "known_hosts",
-                  "[127.0.0.1]:" + std::to_string(port_) + " " + ReadFile(dir_ / "host_key.pub"));
         const passwd* self = getpwuid(geteuid());
         user_ = self != nullptr ? self->pw_name : "root";
         for (std::size_t at = config.find("USER"); at != std::string::npos;
              at = config.find("USER", at + user_.size())) {
             config.replace(at, 4, user_);
         }
-        WriteFile(dir_ / "sshd_config",
-                  "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " +
-                      (dir_ / "host_key").string() + "\nAuthorizedKeysFile " +
-                      (dir_ / "authorized_keys").string() +
-                      "\nPidFile none\nUsePAM no\nStrictModes no\nPasswordAuthentication no\n"
-                      "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
-                      "AllowUsers " +
-                      user_ + "\n" + config);
-        sshd_ = std::make_unique<Child>(
-            std::vector<std::string>{Sshd, "-D", "-e", "-f", (dir_ / "sshd_config").string()});
-        const std::string listening =
-            WaitErrLine(*sshd_, "Server listening", std::chrono::seconds(5), log_);
-        if (listening.empty()) fault_ = "sshd did not start: " + ::testing::PrintToString(log_);
+        // A free port, which another program may take before sshd listens on it: then sshd
+        // stops, and another is tried.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (Listening(config)) break;
+        }
+        if (!sshd_) fault_ = "sshd did not start: " + ::testing::PrintToString(log_);
+        // The board knows the door server's host key beforehand.
+        WriteFile(dir_ / "known_hosts",
+                  "[127.0.0.1]:" + std::to_string(port_) + " " + ReadFile(dir_ / "host_key.pub"));
     }
 
     // Empty when sshd runs.
     const std::string& Fault() const { return fault_; }
-    // What sshd logged so far, and what it logs within `limit` holding `text`.
-    bool Logged(const std::string& text, std::chrono::milliseconds limit) {
-        return ErrLineLogged(*sshd_, text, limit, log_);
-    }
-
     // A board's tunnel, `ssh -N -L`: connections to the Unix socket `local` (a port would be
     // another program's to take between choosing it and ssh's listening) are forwarded to
     // `target` ("127.0.0.1:5513") from sshd's side. nullptr when it did not come up.
@@ -131,6 +117,26 @@ class LocalSshd {
     }
 
   private:
+    bool Listening(const std::string& config) {
+        const int probe = ListenOnLoopback(port_);
+        if (probe >= 0) close(probe);
+        WriteFile(dir_ / "sshd_config",
+                  "Port " + std::to_string(port_) + "\nListenAddress 127.0.0.1\nHostKey " +
+                      (dir_ / "host_key").string() + "\nAuthorizedKeysFile " +
+                      (dir_ / "authorized_keys").string() +
+                      "\nPidFile none\nUsePAM no\nStrictModes no\nPasswordAuthentication no\n"
+                      "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
+                      "AllowUsers " +
+                      user_ + "\n" + config);
+        sshd_ = std::make_unique<Child>(
+            std::vector<std::string>{Sshd, "-D", "-e", "-f", (dir_ / "sshd_config").string()});
+        if (!WaitErrLine(*sshd_, "Server listening", std::chrono::seconds(5), log_).empty()) {
+            return true;
+        }
+        sshd_.reset();
+        return false;
+    }
+
     std::filesystem::path dir_;
     std::uint16_t port_ = 0;
     std::string user_;
