@@ -77,7 +77,6 @@ Call::Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
       settings_(settings),
       log_(log),
       link_(std::move(link)),
-      login_(link_->Login()),
       node_(std::in_place, std::move(node)),
       nodeNumber_(nodeNumber),
       started_(Clock::now()),
@@ -169,12 +168,10 @@ void Call::EndProbe() {
     pcColours_ = ansi_ && charset_.charset != Charset::Cp437;
     latin1_ = Latin1Screen(ansi_);
     if (pcColours_) link_->Send(PcColours::Start);
-    // A name the connection brought is taken as if typed at the prompt, in the caller's
-    // character set.
-    std::string given;
-    DecodeInto(login_.name, given);
-    decoder_ = base::Utf8ToCp437();  // a character the name cut short is not the first key's
-    name_ = NamePrompt::Clean(given);
+    // A name the connection brought is taken as if typed at the prompt: a board's login at
+    // once, a user name the client chose unless the caller is to be asked.
+    const CallerLogin& login = Peer().login;
+    if (login.vouched || !settings_.askName) name_ = GivenName(login);
     if (!name_.empty()) {
         StartDoor();
     } else if (settings_.askName) {
@@ -182,7 +179,7 @@ void Call::EndProbe() {
         SendText(NamePrompt::Question);
         TakeName();
     } else {
-        name_ = link_->Peer().name.empty() ? std::string("Guest") : link_->Peer().name;
+        name_ = "Guest";
         StartDoor();
     }
 }
@@ -277,9 +274,9 @@ void Call::StartDoor() {
     try {
         node_->LinkDoorFiles(settings_.doorDir);
         WriteDoorSys(*node_, call);
-        door_ = std::make_unique<DoorProcess>(settings_.doorBinary, node_->Fd(),
-                                              settings_.doorErrFd,
-                                              DoorEnvironment(settings_.doorEnvironment, login_));
+        door_ =
+            std::make_unique<DoorProcess>(settings_.doorBinary, node_->Fd(), settings_.doorErrFd,
+                                          DoorEnvironment(settings_.doorEnvironment, Peer().login));
     } catch (const std::exception& fault) {
         log_.Fault("node " + std::to_string(nodeNumber_) +
                    ": the door cannot start: " + fault.what());
@@ -310,6 +307,17 @@ std::size_t Call::Growth() const {
 // The probe's glyph was written at the first column: how many columns it took.
 int Call::GlyphColumns() const {
     return cursorReport_.Column() - 1;
+}
+
+std::string Call::GivenName(const CallerLogin& login) {
+    std::string given;
+    if (login.utf8) {
+        base::Utf8ToCp437().Feed(login.name, given);
+    } else {
+        DecodeInto(login.name, given);
+        decoder_ = base::Utf8ToCp437();  // a character the name cut short is not the first key's
+    }
+    return NamePrompt::Clean(given);
 }
 
 void Call::DecodeInto(std::string_view typed, std::string& cp437) {
@@ -563,7 +571,7 @@ void Call::End(CallEnd end) {
 std::string Call::Describe() const {
     std::string text = "node=" + std::to_string(nodeNumber_) + " peer=" + FormatPeer(Peer()) +
                        " via=" + (Peer().via.empty() ? "-" : Peer().via);
-    if (!login_.board.empty()) text += " board=" + login_.board;
+    if (!Peer().login.board.empty()) text += " board=" + Peer().login.board;
     if (!probed_) return text;
     text += std::string(" term=") + (terminal_.type.empty() ? "-" : terminal_.type);
     if (terminal_.columns > 0) {

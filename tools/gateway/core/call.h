@@ -124,13 +124,14 @@ class Call final : private CallerLink::Listener {
     void SendScreen(std::string_view cp437);
     void CloseLink(std::chrono::milliseconds linger, std::string_view lastLines = {});
     void DecodeInto(std::string_view typed, std::string& cp437);
+    // The name the connection brought, decoded and cleaned as a typed one; empty: none.
+    std::string GivenName(const CallerLogin& login);
     std::string Describe() const;
 
     EventLoop& loop_;
     const CallSettings& settings_;
     const GatewayLog& log_;
     std::unique_ptr<CallerLink> link_;
-    CallerLogin login_;
     std::optional<NodeDirectory> node_;
     int nodeNumber_;
     std::chrono::steady_clock::time_point started_;

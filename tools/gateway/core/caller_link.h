@@ -1,6 +1,6 @@
-// A caller's connection as the gateway sees it, whatever it arrived by (telnet; a browser's
-// WebSocket; a board linking its caller in by rlogin): the caller's keys in, the caller's
-// screen out, a peer address and a close.
+// A caller's connection as the gateway sees it, whatever it arrived by (telnet; SSH; a
+// browser's WebSocket; a board linking its caller in by rlogin): the caller's keys in, the
+// caller's screen out, a peer address and a close.
 // Nodes, limits, the log and the door know only this; a transport implements it on the
 // gateway's event loop and hands each new connection to Gateway::Admit.
 #pragma once
@@ -12,14 +12,27 @@
 
 namespace tools {
 
+// Who calls, where the connection's protocol says so: an SSH user name, or the caller a board
+// linked in by rlogin under the board's login. The core decodes and cleans the name as it
+// would a typed one.
+struct CallerLogin {
+    std::string name = {};  // as sent; empty: none (asked for, or Guest)
+    // The protocol carries the name in UTF-8 (SSH), whatever the caller's character set;
+    // otherwise it is in the caller's.
+    bool utf8 = false;
+    // A board logged the caller in under the name: it stands even with --ask-name, where a
+    // user name a client chose gives way to the question.
+    bool vouched = false;
+    std::string board = {};  // the tag of the board that linked the caller in; empty: none
+};
+
 struct CallerPeer {
     std::string address;  // numeric: "192.0.2.7", "2001:db8::1"; the per-address limit's key
     std::uint16_t port = 0;
-    // How the caller came, for the log: "telnet", "rlogin", or the web page's address.
+    // How the caller came, for the log: "telnet", "ssh", "rlogin", or the web page's address.
     std::string via;
-    // The name the caller came with (an SSH user name), cleaned as a typed name is (see
-    // CleanedName), in code page 437; empty: none, and the caller is Guest unless asked.
-    std::string name = {};
+    // Known when the link is handed to the gateway, and fixed from then on.
+    CallerLogin login = {};
 };
 
 // What a terminal's own name says about ANSI, where the transport takes its word for it.
@@ -36,12 +49,6 @@ struct CallerTerminal {
     long speed = 0;  // bits a second as the caller's side reports it; 0: not reported
 
     bool operator==(const CallerTerminal&) const = default;
-};
-
-// Who calls, as the connection itself says where its protocol carries it (a board's rlogin).
-struct CallerLogin {
-    std::string name;   // as sent, not yet cleaned; empty: none (asked for, or Guest)
-    std::string board;  // the tag of the board that linked the caller in; empty: none
 };
 
 class CallerLink {
@@ -62,8 +69,6 @@ class CallerLink {
     virtual void SetListener(Listener* listener) = 0;
     virtual const CallerPeer& Peer() const = 0;
     virtual CallerTerminal Terminal() const = 0;
-    // Known when the link is handed to the gateway, and fixed from then on.
-    virtual CallerLogin Login() const { return {}; }
 
     // Appends up to `max` of the caller's bytes, the transport's framing removed, and
     // returns how many. The link reads its connection only while it holds few enough.

@@ -52,20 +52,6 @@ NamePrompt::Outcome NamePrompt::Feed(std::string_view keys, std::string& echo, s
     return Outcome::Typing;
 }
 
-std::string CleanedName(std::string_view text) {
-    // Enter ends a typed name; inside a name that came whole it is only a stray control.
-    std::string keys;
-    for (const char c : text) {
-        if (c != Enter) keys.push_back(c);
-    }
-    keys.push_back(Enter);
-    NamePrompt prompt;
-    std::string echo;
-    std::size_t taken = 0;
-    return prompt.Feed(keys, echo, taken) == NamePrompt::Outcome::Done ? prompt.Name()
-                                                                       : std::string();
-}
-
 std::string NamePrompt::Clean(std::string_view given) {
     NamePrompt prompt;
     std::string echo;

@@ -25,9 +25,9 @@ class NamePrompt {
     Outcome Feed(std::string_view keys, std::string& echo, std::size_t& taken);
     const std::string& Name() const { return name_; }
 
-    // A name given whole (a board's login), cleaned as the prompt cleans a typed one: what
-    // it would hold had the name been typed and Enter pressed; empty when nothing of it is
-    // a name.
+    // A name given whole (code page 437: a board's login, an SSH user name), cleaned as the
+    // prompt cleans a typed one: what it would hold had the name been typed and Enter pressed
+    // (a CR within it ends it there); empty when nothing of it is a name.
     static std::string Clean(std::string_view given);
 
   private:
@@ -35,10 +35,5 @@ class NamePrompt {
     std::string name_;
     Escape escape_ = Escape::None;
 };
-
-// A name that came whole (code page 437) as the prompt would have taken it typed: control
-// bytes and escape sequences dropped, backspace and DEL erasing, at most NameLimit
-// characters, outer blanks trimmed; empty when nothing of a name is left.
-std::string CleanedName(std::string_view text);
 
 }  // namespace tools

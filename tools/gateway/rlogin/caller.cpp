@@ -11,11 +11,17 @@ namespace {
 // The server's urgent byte asking for the window size (TIOCPKT_WINDOW).
 constexpr char WindowRequest = '\x80';
 
+// The board logged its caller in under the name; it is in the caller's character set.
+CallerPeer WithLogin(CallerPeer peer, const RloginLogin& login) {
+    peer.login = {.name = login.name, .utf8 = false, .vouched = true, .board = login.board};
+    return peer;
+}
+
 }  // namespace
 
 RloginCaller::RloginCaller(EventLoop& loop, int fd, CallerPeer peer, RloginLogin login,
                            std::size_t handshake, std::string_view early)
-    : SocketLink(loop, fd, std::move(peer), QueueLimit),
+    : SocketLink(loop, fd, WithLogin(std::move(peer), login), QueueLimit),
       login_(std::move(login)),
       handshake_(handshake) {
     // Sent before the window size was asked for: the caller's, whatever they hold.

@@ -27,7 +27,6 @@ class RloginCaller final : public SocketLink {
 
     CallerTerminal Terminal() const override;
     std::uint64_t BytesIn() const override { return SocketLink::BytesIn() + handshake_; }
-    CallerLogin Login() const override { return {login_.name, login_.board}; }
 
   private:
     ByteQueue& Keys() override { return keys_; }

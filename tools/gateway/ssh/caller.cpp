@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/cp437.h"
 #include "base/escaped_text.h"
 #include "tools/common/telnet/filter.h"
-#include "tools/gateway/core/name_prompt.h"
 
 namespace tools {
 
@@ -22,6 +20,8 @@ constexpr std::size_t WriteChunk = 32 * 1024;
 constexpr std::size_t InputHardLimit = 16 * SshCaller::InputLimit;
 constexpr std::size_t RefusedListLimit = 80;
 constexpr std::size_t ErrorTextLimit = 120;
+// Bytes of a user name kept: more than the longest name the door takes, in UTF-8.
+constexpr std::size_t UserNameLimit = 256;
 
 SshCaller& Self(void* self) {
     return *static_cast<SshCaller*>(self);
@@ -199,10 +199,9 @@ int SshCaller::OnShellRequest(ssh_session, ssh_channel, void* self) {
 
 void SshCaller::LoggedIn(const char* user) {
     authenticated_ = true;
-    // A user name is UTF-8 on the wire; the door's names are code page 437.
-    std::string cp437;
-    base::Utf8ToCp437().Feed(user != nullptr ? user : "", cp437);
-    peer_.name = CleanedName(cp437);
+    // Any user name gets in; the core makes of it the caller's name.
+    peer_.login.name = std::string_view(user != nullptr ? user : "").substr(0, UserNameLimit);
+    peer_.login.utf8 = true;  // as SSH carries user names
 }
 
 void SshCaller::Refused(const char* what) {

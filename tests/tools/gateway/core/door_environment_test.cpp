@@ -42,12 +42,12 @@ TEST(ToolsGatewayDoorEnvironment, TheBoardIsNamedOnlyForABoardsCaller) {
     const std::vector<std::string> inherited = {"PATH=/usr/bin", "MERVANO_BOARD=stale",
                                                 "MERVANO_BOARDS=other", "TZ=UTC"};
     const std::vector<std::string> base = DoorBaseEnvironment(inherited, nullptr, "telnet");
-    const std::vector<std::string> fromNoBoard = {"PATH=/usr/bin", "MERVANO_BOARDS=other",
-                                                  "TZ=UTC", "MERVANO_GATEWAY=telnet"};
-    EXPECT_EQ(DoorEnvironment(base, {"Ada", ""}), fromNoBoard);
+    const std::vector<std::string> fromNoBoard = {"PATH=/usr/bin", "MERVANO_BOARDS=other", "TZ=UTC",
+                                                  "MERVANO_GATEWAY=telnet"};
+    EXPECT_EQ(DoorEnvironment(base, {.name = "Ada"}), fromNoBoard);
     std::vector<std::string> fromBoard = fromNoBoard;
     fromBoard.push_back("MERVANO_BOARD=XA");
-    EXPECT_EQ(DoorEnvironment(base, {"Ada", "XA"}), fromBoard);
+    EXPECT_EQ(DoorEnvironment(base, {.name = "Ada", .board = "XA"}), fromBoard);
 }
 
 }  // namespace

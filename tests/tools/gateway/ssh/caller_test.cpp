@@ -91,7 +91,7 @@ TEST_F(SshLink, ThePtyAndWindowChangesOfRealClientsReachTheCore) {
         link.SetListener(&recorder);
         EXPECT_EQ(link.Peer().via, "ssh");
         EXPECT_EQ(link.Peer().address, "127.0.0.1");
-        EXPECT_EQ(link.Peer().name, "ada");
+        EXPECT_EQ(link.Peer().login.name, "ada");
         CallerTerminal terminal = link.Terminal();
         EXPECT_EQ(terminal.type, type);
         EXPECT_TRUE(terminal.settled);
