@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -130,68 +131,46 @@ fs::path CheckSetup(const tools::TelnetdOptions& options) {
     return door;
 }
 
-std::vector<tools::ListeningSocket> ListenFor(const tools::ListenSpec& spec) {
-    std::vector<tools::ListeningSocket> sockets = tools::ListenAt(spec);
-    for (const tools::ListeningSocket& socket : sockets) tools::SetCallerBuffers(socket.fd);
-    return sockets;
+void ListenFor(const tools::ListenSpec& spec, std::vector<tools::ListeningSocket>& sockets) {
+    for (const tools::ListeningSocket& socket : tools::ListenAt(spec)) {
+        tools::SetCallerBuffers(socket.fd);
+        sockets.push_back(socket);
+    }
+}
+
+// A transport's ports: each at its own address, or, given without one, where telnet listens.
+void ListenOnPorts(const std::vector<tools::ListenSpec>& ports,
+                   const std::vector<tools::ListenSpec>& telnet,
+                   std::vector<tools::ListeningSocket>& sockets) {
+    for (const tools::ListenSpec& port : ports) {
+        if (!port.host.empty()) {
+            ListenFor(port, sockets);
+            continue;
+        }
+        for (const tools::ListenSpec& at : telnet) ListenFor({at.host, port.port}, sockets);
+    }
 }
 
 // The listening sockets, made while the gateway may still be root (a port below 1024).
 Listeners Listen(const tools::TelnetdOptions& options) {
     Listeners listeners;
     if (options.inetd) return listeners;
+    std::vector<tools::ListenSpec> telnet;
     try {
-        const std::vector<std::string> addresses =
-            options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen;
-        for (const std::string& text : addresses) {
-            tools::ListenSpec spec;
-            try {
-                spec = tools::ParseListenSpec(text, options.port);
-            } catch (const tools::ListenSpecError& fault) {
-                throw StartFailure(BadUsage, fault.what());
-            }
-            for (tools::ListeningSocket& socket : ListenFor(spec)) {
-                listeners.telnet.push_back(socket);
-            }
-            // The SSH ports given without an address of their own, where telnet listens.
-            for (const tools::TelnetdOptions::SshPort& ssh : options.ssh) {
-                if (!ssh.address.empty()) continue;
-                for (tools::ListeningSocket& socket : ListenFor({spec.host, ssh.port})) {
-                    listeners.ssh.push_back(socket);
-                }
-            }
-            // Each rlogin port given without an address, where telnet listens.
-            for (const tools::ListenSpec& rlogin : options.rlogin) {
-                if (!rlogin.host.empty()) continue;
-                for (tools::ListeningSocket& socket : ListenFor({spec.host, rlogin.port})) {
-                    listeners.rlogin.push_back(socket);
-                }
-            }
-            // The web port where telnet listens, unless it was given an address of its own.
-            if (!options.web || !options.webAddress.empty()) continue;
-            spec.port = options.webPort;
-            for (tools::ListeningSocket& socket : ListenFor(spec)) listeners.web.push_back(socket);
+        for (const std::string& text :
+             options.listen.empty() ? std::vector<std::string>{"127.0.0.1"} : options.listen) {
+            telnet.push_back(tools::ParseListenSpec(text, options.port));
         }
-        for (const tools::TelnetdOptions::SshPort& ssh : options.ssh) {
-            if (ssh.address.empty()) continue;
-            for (tools::ListeningSocket& socket : ListenFor({ssh.address, ssh.port})) {
-                listeners.ssh.push_back(socket);
-            }
+    } catch (const tools::ListenSpecError& fault) {
+        throw StartFailure(BadUsage, fault.what());
+    }
+    try {
+        for (const tools::ListenSpec& spec : telnet) ListenFor(spec, listeners.telnet);
+        if (options.web) {
+            ListenOnPorts({{options.webAddress, options.webPort}}, telnet, listeners.web);
         }
-        for (const tools::ListenSpec& rlogin : options.rlogin) {
-            if (rlogin.host.empty()) continue;
-            for (tools::ListeningSocket& socket : ListenFor(rlogin)) {
-                listeners.rlogin.push_back(socket);
-            }
-        }
-        if (options.web && !options.webAddress.empty()) {
-            for (tools::ListeningSocket& socket :
-                 ListenFor({options.webAddress, options.webPort})) {
-                listeners.web.push_back(socket);
-            }
-        }
-    } catch (const StartFailure&) {
-        throw;
+        ListenOnPorts(options.ssh, telnet, listeners.ssh);
+        ListenOnPorts(options.rlogin, telnet, listeners.rlogin);
     } catch (const std::exception& fault) {
         throw StartFailure(CannotRun, fault.what());
     }
@@ -238,15 +217,15 @@ void OpenLog(const tools::TelnetdOptions& options, const InetdCall& inetd,
     } catch (const std::runtime_error& fault) {
         throw StartFailure(CannotRun, fault.what());
     }
-    for (const tools::ListeningSocket& socket : listeners.telnet) {
-        log.Event("listening on " + socket.address + " port " + std::to_string(socket.port));
-    }
-    for (const tools::ListeningSocket& socket : listeners.ssh) {
-        log.Event("SSH on " + socket.address + " port " + std::to_string(socket.port));
-    }
-    for (const tools::ListeningSocket& socket : listeners.rlogin) {
-        log.Event("rlogin for boards on " + socket.address + " port " +
-                  std::to_string(socket.port));
+    const std::pair<const char*, const std::vector<tools::ListeningSocket>*> ports[] = {
+        {"listening", &listeners.telnet},
+        {"SSH", &listeners.ssh},
+        {"rlogin for boards", &listeners.rlogin}};
+    for (const auto& [what, sockets] : ports) {
+        for (const tools::ListeningSocket& socket : *sockets) {
+            log.Event(std::string(what) + " on " + socket.address + " port " +
+                      std::to_string(socket.port));
+        }
     }
     for (const tools::ListeningSocket& socket : listeners.web) {
         const bool v6 = socket.address.find(':') != std::string::npos;
@@ -336,27 +315,72 @@ int PrintFingerprint(const fs::path& hostKey, tools::GatewayLog& log) {
     }
 }
 
+// The transports taking callers, each on its listening sockets.
+struct Transports {
+    std::optional<tools::SocketAcceptor> telnet;
+    std::unique_ptr<tools::WebFront> web;
+    std::unique_ptr<tools::SshFront> ssh;
+    std::optional<tools::RloginServer> rlogin;
+
+    // No new callers from here on.
+    void Stop() {
+        if (telnet) telnet->Stop();
+        if (web) web->Stop();
+        if (ssh) ssh->Stop();
+        if (rlogin) rlogin->Stop();
+    }
+};
+
+using Admit = std::function<void(std::unique_ptr<tools::CallerLink>)>;
+
+std::unique_ptr<tools::CallerLink> TelnetCallerOn(tools::EventLoop& loop, int fd) {
+    return std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
+                                                 CallerTelnet);
+}
+
+// Every transport the sysop asked for, each handing its callers to `admit`. Here, after
+// --user, so that what one makes on its first start (the SSH host key) belongs to the user
+// that reads it at every start.
+void StartTransports(Transports& transports, const tools::TelnetdOptions& options,
+                     const tools::GatewaySettings& settings, Listeners listeners,
+                     tools::EventLoop& loop, const tools::GatewayLog& log, const Admit& admit) {
+    transports.telnet.emplace(loop, std::move(listeners.telnet), log,
+                              [&loop, admit](int fd) { admit(TelnetCallerOn(loop, fd)); });
+    if (!options.rlogin.empty()) {
+        tools::RloginSettings boards{options.rloginFrom, options.rloginTags};
+        if (boards.from.empty()) boards.from = tools::RloginServer::Loopback();
+        transports.rlogin.emplace(loop, std::move(listeners.rlogin), std::move(boards), log, admit);
+    }
+    try {
+        if (options.web) {
+            transports.web = tools::StartWeb(loop,
+                                             {std::move(listeners.web), options.webFiles,
+                                              options.webProxies, WebHostNames(options)},
+                                             log, admit);
+        }
+        if (!options.ssh.empty()) {
+            transports.ssh = tools::StartSsh(loop,
+                                             {std::move(listeners.ssh), options.sshHostKey,
+                                              options.call.loginLimit, settings.perAddress},
+                                             log, admit);
+        }
+    } catch (const std::exception& fault) {
+        throw StartFailure(CannotRun, fault.what());
+    }
+}
+
 // The gateway at work: the transports hand their callers to the gateway until it is told to
 // stop (or, with --inetd or --sessions, has had its callers) and every call has ended.
 int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& settings,
         Listeners listeners, const InetdCall& inetd, int signals, tools::GatewayLog& log) {
     tools::EventLoop loop;
     tools::Gateway gateway(loop, settings, log);
-    std::optional<tools::SocketAcceptor> telnet;
-    std::unique_ptr<tools::WebFront> web;
-    std::unique_ptr<tools::SshFront> ssh;
-    std::optional<tools::RloginServer> rlogin;
-    const auto stopAccepting = [&] {
-        if (telnet) telnet->Stop();
-        if (web) web->Stop();
-        if (ssh) ssh->Stop();
-        if (rlogin) rlogin->Stop();
-    };
+    Transports transports;
     bool stopping = false;
     const auto stop = [&] {
         if (stopping) return;
         stopping = true;
-        stopAccepting();
+        transports.Stop();
         gateway.Shutdown();
     };
     loop.Watch(signals, POLLIN, [&](short) {
@@ -378,13 +402,9 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
     });
 
     const bool limited = options.sessions > 0;
-    const auto admit = [&](std::unique_ptr<tools::CallerLink> link) {
+    const Admit admit = [&](std::unique_ptr<tools::CallerLink> link) {
         gateway.Admit(std::move(link));
-        if (limited && gateway.Admitted() >= options.sessions) stopAccepting();
-    };
-    const auto telnetCaller = [&](int fd) {
-        return std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
-                                                     CallerTelnet);
+        if (limited && gateway.Admitted() >= options.sessions) transports.Stop();
     };
     if (inetd.connection >= 0) {
         try {
@@ -392,39 +412,9 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
         } catch (const std::system_error& fault) {
             throw StartFailure(CannotRun, std::string("--inetd: ") + fault.what());
         }
-        gateway.Admit(telnetCaller(inetd.connection));
+        gateway.Admit(TelnetCallerOn(loop, inetd.connection));
     } else {
-        telnet.emplace(loop, std::move(listeners.telnet), log,
-                       [&](int fd) { admit(telnetCaller(fd)); });
-        if (!listeners.rlogin.empty()) {
-            tools::RloginSettings boards{options.rloginFrom, options.rloginTags};
-            if (boards.from.empty()) boards.from = tools::RloginServer::Loopback();
-            rlogin.emplace(loop, std::move(listeners.rlogin), std::move(boards), log, admit);
-        }
-        if (options.web) {
-            try {
-                web = tools::StartWeb(loop,
-                                      {std::move(listeners.web), options.webFiles,
-                                       options.webProxies, WebHostNames(options)},
-                                      log, admit);
-            } catch (const std::exception& fault) {
-                log.Fault(fault.what());
-                return CannotRun;
-            }
-        }
-        if (!options.ssh.empty()) {
-            // Here, after --user: the key is made by, and belongs to, the user that reads it
-            // at every start.
-            try {
-                ssh = tools::StartSsh(loop,
-                                      {std::move(listeners.ssh), options.sshHostKey,
-                                       options.call.loginLimit, settings.perAddress},
-                                      log, admit);
-            } catch (const std::exception& fault) {
-                log.Fault(fault.what());
-                return CannotRun;
-            }
-        }
+        StartTransports(transports, options, settings, std::move(listeners), loop, log, admit);
     }
     for (;;) {
         // Everything is driven by descriptors and timers; the bound only keeps a lost

@@ -103,6 +103,17 @@ std::string TakePortOrAddress(const std::string& name, const std::string& value,
     return {};
 }
 
+// A taker for a repeatable --NAME [ADDR:]PORT: each port where telnet listens (an empty host),
+// or at its own address.
+OptionTaker Ports(const std::string& name, std::vector<ListenSpec>& field) {
+    return [name, &field](const std::string& value) {
+        ListenSpec spec;
+        std::string wrong = TakePortOrAddress(name, value, spec.host, spec.port);
+        if (wrong.empty()) field.push_back(spec);
+        return wrong;
+    };
+}
+
 }  // namespace
 
 ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
@@ -183,12 +194,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Value("rlogin", "[ADDR:]PORT",
                "serve boards linking their callers in by rlogin on PORT, where telnet listens "
                "or at ADDR only; repeatable",
-               [&](const std::string& value) {
-                   ListenSpec spec;
-                   std::string wrong = TakePortOrAddress("rlogin", value, spec.host, spec.port);
-                   if (wrong.empty()) options.rlogin.push_back(spec);
-                   return wrong;
-               })
+               Ports("rlogin", options.rlogin))
         .Value("rlogin-from", "ADDR[/PREFIX]",
                "a board's address that may use --rlogin, repeatable (default: loopback only)",
                [&](const std::string& value) {
@@ -256,12 +262,7 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         .Value("ssh", "[ADDR:]PORT",
                "take SSH callers on PORT too, where telnet listens or at ADDR only (0: any "
                "port); repeatable",
-               [&](const std::string& value) {
-                   TelnetdOptions::SshPort ssh;
-                   std::string wrong = TakePortOrAddress("ssh", value, ssh.address, ssh.port);
-                   if (wrong.empty()) options.ssh.push_back(ssh);
-                   return wrong;
-               })
+               Ports("ssh", options.ssh))
         .Value("ssh-host-key", "FILE",
                "the SSH host key, made there when missing (default "
                "/var/lib/mervano/ssh_host_ed25519_key)",
@@ -285,21 +286,14 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
         parsed.usage = line.Usage();
         return parsed;
     }
-    if (!options.rlogin.empty() && options.inetd) {
+    // inetd hands over one telnet connection, and the gateway listens on no port of its own.
+    const std::pair<bool, const char*> listening[] = {{options.web, "--web"},
+                                                      {!options.ssh.empty(), "--ssh"},
+                                                      {!options.rlogin.empty(), "--rlogin"}};
+    for (const auto& [given, option] : listening) {
+        if (!given || !options.inetd) continue;
         parsed.action = CommandAction::Error;
-        parsed.text = "--rlogin and --inetd exclude each other";
-        parsed.usage = line.Usage();
-        return parsed;
-    }
-    if (options.web && options.inetd) {
-        parsed.action = CommandAction::Error;
-        parsed.text = "--web and --inetd exclude each other";
-        parsed.usage = line.Usage();
-        return parsed;
-    }
-    if (!options.ssh.empty() && options.inetd) {
-        parsed.action = CommandAction::Error;
-        parsed.text = "--ssh and --inetd exclude each other";
+        parsed.text = std::string(option) + " and --inetd exclude each other";
         parsed.usage = line.Usage();
         return parsed;
     }

@@ -35,12 +35,9 @@ struct TelnetdOptions {
     std::filesystem::path webFiles;       // empty: where the build or installation put them
     std::vector<std::string> webProxies;  // numeric, as CanonicalAddress gives them
     std::vector<std::string> webHosts;    // host names or numeric addresses, without a port
-    // SSH callers: each port where telnet listens, or at the one address given with it.
-    struct SshPort {
-        std::string address;  // empty: where telnet listens
-        std::uint16_t port = 0;
-    };
-    std::vector<SshPort> ssh;
+    // SSH callers: each port where telnet listens (an empty host), or at the one address
+    // given with it.
+    std::vector<ListenSpec> ssh;
     std::filesystem::path sshHostKey = "/var/lib/mervano/ssh_host_ed25519_key";
     bool sshFingerprint = false;  // print the host key's fingerprint and exit
     // The door server for boards (rlogin): its ports, each at an address of its own or, with
