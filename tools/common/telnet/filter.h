@@ -44,7 +44,7 @@ struct TelnetTerminal {
 };
 
 // A terminal's name for itself as it is kept, however it came (TTYPE here, an SSH pty
-// request): letters, digits and . _ + / - only, at most `limit` characters.
+// request, an rlogin handshake): letters, digits and . _ + / - only, at most `limit` characters.
 std::string KeptTerminalType(std::string_view name, std::size_t limit);
 // A window size as it is kept: sides past 1000 are taken for noise.
 bool PlausibleWindowSize(int columns, int rows);

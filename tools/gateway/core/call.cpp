@@ -71,6 +71,12 @@ std::string FormatPeer(const CallerPeer& peer) {
     return (v6 ? "[" + peer.address + "]" : peer.address) + ":" + std::to_string(peer.port);
 }
 
+std::string PeerFields(const CallerPeer& peer) {
+    std::string text = "peer=" + FormatPeer(peer) + " via=" + (peer.via.empty() ? "-" : peer.via);
+    if (!peer.login.board.empty()) text += " board=" + peer.login.board;
+    return text;
+}
+
 Call::Call(EventLoop& loop, const CallSettings& settings, const GatewayLog& log,
            std::unique_ptr<CallerLink> link, NodeDirectory node, int nodeNumber)
     : loop_(loop),
@@ -569,9 +575,7 @@ void Call::End(CallEnd end) {
 }
 
 std::string Call::Describe() const {
-    std::string text = "node=" + std::to_string(nodeNumber_) + " peer=" + FormatPeer(Peer()) +
-                       " via=" + (Peer().via.empty() ? "-" : Peer().via);
-    if (!Peer().login.board.empty()) text += " board=" + Peer().login.board;
+    std::string text = "node=" + std::to_string(nodeNumber_) + " " + PeerFields(Peer());
     if (!probed_) return text;
     text += std::string(" term=") + (terminal_.type.empty() ? "-" : terminal_.type);
     if (terminal_.columns > 0) {

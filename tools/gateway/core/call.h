@@ -170,5 +170,8 @@ class Call final : private CallerLink::Listener {
 
 // "192.0.2.7:40022", "[2001:db8::1]:40022".
 std::string FormatPeer(const CallerPeer& peer);
+// Who called, as every log line about a caller says it: "peer=192.0.2.7:40022 via=telnet",
+// and the board's tag for a caller a board linked in ("... via=rlogin board=XA").
+std::string PeerFields(const CallerPeer& peer);
 
 }  // namespace tools

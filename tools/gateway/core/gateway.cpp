@@ -121,10 +121,7 @@ void Gateway::NoteUnusable(int node, const std::string& why) {
 
 void Gateway::Refuse(std::unique_ptr<CallerLink> link, const char* how, const std::string& why,
                      std::string_view line) {
-    const std::string& board = link->Peer().login.board;
-    log_.Warning(std::string(how) + " peer=" + FormatPeer(link->Peer()) +
-                 " via=" + (link->Peer().via.empty() ? "-" : link->Peer().via) +
-                 (board.empty() ? "" : " board=" + board) + " (" + why + ")");
+    log_.Warning(std::string(how) + " " + PeerFields(link->Peer()) + " (" + why + ")");
     if (closing_.size() >= ClosingLimit) return;  // closed as it goes
     link->Send(line);
     link->Close(RefusalLinger);

@@ -1,6 +1,6 @@
 #include "tools/gateway/rlogin/handshake.h"
 
-#include <cctype>
+#include "tools/common/telnet/filter.h"
 
 namespace tools {
 
@@ -15,18 +15,10 @@ bool IsTagCharacter(char c) {
     return byte > 0x20 && byte < 0x7F && c != '[' && c != ']' && c != ',' && c != '"' && c != '\\';
 }
 
-bool IsTypeCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '+' ||
-           c == '-';
-}
-
 // "ansi/38400", "xterm", "vt100/": the type before the last slash, the digits after it.
 void SplitTerminal(std::string_view field, RloginLogin& login) {
     const std::size_t slash = field.rfind('/');
-    const std::string_view type = field.substr(0, slash);
-    for (const char c : type) {
-        if (IsTypeCharacter(c)) login.terminal.push_back(c);
-    }
+    login.terminal = KeptTerminalType(field.substr(0, slash), TelnetFilter::TypeLimit);
     if (slash == std::string_view::npos) return;
     const std::string_view speed = field.substr(slash + 1);
     if (speed.empty() || speed.size() > SpeedDigits ||

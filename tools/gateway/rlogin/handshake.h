@@ -19,7 +19,7 @@ namespace tools {
 struct RloginLogin {
     std::string board;     // the tag in brackets that led the server's user name; empty: none
     std::string name;      // the rest of it, as sent
-    std::string terminal;  // the terminal's type, letters, digits and . _ + - only
+    std::string terminal;  // the terminal's type, kept as a telnet caller's TTYPE is
     long speed = 0;        // bits a second; 0: none given
 };
 

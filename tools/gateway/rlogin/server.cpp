@@ -63,28 +63,26 @@ bool RloginServer::TagListed(const std::string& tag) const {
            std::find(settings_.tags.begin(), settings_.tags.end(), tag) != settings_.tags.end();
 }
 
-void RloginServer::Refuse(const CallerPeer& peer, const std::string& board,
-                          const std::string& why) const {
-    log_.Warning("refused peer=" + FormatPeer(peer) + " via=" + peer.via +
-                 (board.empty() ? "" : " board=" + board) + " (" + why + ")");
+void RloginServer::Refuse(const CallerPeer& peer, const std::string& why) const {
+    log_.Warning("refused " + PeerFields(peer) + " (" + why + ")");
 }
 
 void RloginServer::Arrived(int fd) {
     CallerPeer peer = PeerOf(fd, "rlogin");
     if (!Allowed(peer.address)) {
-        Refuse(peer, {}, "not an address --rlogin-from names");
+        Refuse(peer, "not an address --rlogin-from names");
         close(fd);
         return;
     }
     if (pending_.size() >= PendingLimit) {
-        Refuse(peer, {}, std::to_string(PendingLimit) + " rlogin handshakes under way already");
+        Refuse(peer, std::to_string(PendingLimit) + " rlogin handshakes under way already");
         close(fd);
         return;
     }
     pending_.push_back(std::make_unique<Pending>(loop_, fd, std::move(peer)));
     Pending& pending = *pending_.back();
     pending.timer.After(HandshakeLimit, [this, &pending] {
-        Refuse(pending.peer, {},
+        Refuse(pending.peer,
                "no complete handshake within " + std::to_string(HandshakeLimit.count()) + " s");
         Drop(pending);
     });
@@ -96,7 +94,7 @@ void RloginServer::OnReadable(Pending& pending) {
     const ssize_t n = read(pending.fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     if (n <= 0) {
-        Refuse(pending.peer, {}, "closed during the handshake");
+        Refuse(pending.peer, "closed during the handshake");
         Drop(pending);
         return;
     }
@@ -106,15 +104,16 @@ void RloginServer::OnReadable(Pending& pending) {
     pending.taken += taken;
     if (state == RloginHandshake::State::Reading) return;
     if (state == RloginHandshake::State::Failed) {
-        Refuse(pending.peer, {}, pending.handshake.Fault());
+        Refuse(pending.peer, pending.handshake.Fault());
         Drop(pending);
         return;
     }
     RloginLogin login = pending.handshake.Login();
     if (!TagListed(login.board)) {
-        Refuse(pending.peer, login.board,
-               login.board.empty() ? "no board's tag; --rlogin-tags lists those let in"
-                                   : "a tag --rlogin-tags does not list");
+        pending.peer.login.board = login.board;
+        Refuse(pending.peer, login.board.empty()
+                                 ? "no board's tag; --rlogin-tags lists those let in"
+                                 : "a tag --rlogin-tags does not list");
         Drop(pending);
         return;
     }

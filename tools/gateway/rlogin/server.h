@@ -53,7 +53,7 @@ class RloginServer {
 
     void Arrived(int fd);
     void OnReadable(Pending& pending);
-    void Refuse(const CallerPeer& peer, const std::string& board, const std::string& why) const;
+    void Refuse(const CallerPeer& peer, const std::string& why) const;
     void Drop(Pending& pending);
     bool Allowed(const std::string& address) const;
     bool TagListed(const std::string& tag) const;

@@ -1,13 +1,8 @@
 #include "tools/gateway/rlogin/window_size.h"
 
+#include "tools/common/telnet/filter.h"
+
 namespace tools {
-
-namespace {
-
-// Window sides past this are taken for noise, as telnet's are.
-constexpr int MostSide = 1000;
-
-}  // namespace
 
 bool WindowSizeScanner::Feed(std::string_view bytes, ByteQueue& keys) {
     bool sized = false;
@@ -45,7 +40,7 @@ void WindowSizeScanner::Take() {
     length_ = 0;
     const int rows = number(4);
     const int columns = number(6);
-    if (rows > MostSide || columns > MostSide) return;
+    if (!PlausibleWindowSize(columns, rows)) return;  // as telnet's NAWS is read
     rows_ = rows;
     columns_ = columns;
 }

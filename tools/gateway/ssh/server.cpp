@@ -74,7 +74,7 @@ SshServer::~SshServer() {
 void SshServer::Adopt(int fd) {
     CallerPeer peer = PeerOf(fd, "ssh");
     const auto turnAway = [&](const char* how, const std::string& why) {
-        log_.Warning(std::string(how) + " peer=" + FormatPeer(peer) + " via=ssh (" + why + ")");
+        log_.Warning(std::string(how) + " " + PeerFields(peer) + " (" + why + ")");
         close(fd);
     };
     if (closed_) {
@@ -102,7 +102,7 @@ void SshServer::Adopt(int fd) {
         const bool taken = ssh_get_fd(session) == fd;
         ssh_free(session);
         if (taken) {
-            log_.Warning("refused peer=" + FormatPeer(peer) + " via=ssh (" + why + ")");
+            log_.Warning("refused " + PeerFields(peer) + " (" + why + ")");
         } else {
             turnAway("refused", why);
         }
@@ -133,8 +133,7 @@ void SshServer::Sweep() {
     std::vector<std::unique_ptr<SshCaller>> arrived;
     std::erase_if(loggingIn_, [&](std::unique_ptr<SshCaller>& caller) {
         if (caller->Finished()) {
-            log_.Warning("dropped peer=" + FormatPeer(caller->Peer()) + " via=ssh (" +
-                         caller->Dropped() + ")");
+            log_.Warning("dropped " + PeerFields(caller->Peer()) + " (" + caller->Dropped() + ")");
             return true;
         }
         if (std::find(shells_.begin(), shells_.end(), caller.get()) == shells_.end()) return false;

@@ -425,7 +425,7 @@ unsigned WebServer::UpgradeRefusal(lws* wsi) {
     // The protocol as RFC 6455 has it, which every browser speaks; the library takes others.
     if (path != CallPath || Header(wsi, WSI_TOKEN_VERSION) != "13") return HTTP_STATUS_FORBIDDEN;
     if (!OriginAllowed(origin, host)) {
-        log_.Warning("refused peer=" + FormatPeer(connection.peer) + " via=" + connection.peer.via +
+        log_.Warning("refused " + PeerFields(connection.peer) +
                      " (a WebSocket from a page the gateway did not serve; Host " + host + ")");
         return HTTP_STATUS_FORBIDDEN;
     }
