@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -331,8 +330,6 @@ struct Transports {
     }
 };
 
-using Admit = std::function<void(std::unique_ptr<tools::CallerLink>)>;
-
 std::unique_ptr<tools::CallerLink> TelnetCallerOn(tools::EventLoop& loop, int fd) {
     return std::make_unique<tools::TelnetCaller>(loop, fd, tools::PeerOf(fd, "telnet"),
                                                  CallerTelnet);
@@ -343,7 +340,8 @@ std::unique_ptr<tools::CallerLink> TelnetCallerOn(tools::EventLoop& loop, int fd
 // that reads it at every start.
 void StartTransports(Transports& transports, const tools::TelnetdOptions& options,
                      const tools::GatewaySettings& settings, Listeners listeners,
-                     tools::EventLoop& loop, const tools::GatewayLog& log, const Admit& admit) {
+                     tools::EventLoop& loop, const tools::GatewayLog& log,
+                     const tools::CallerArrival& admit) {
     transports.telnet.emplace(loop, std::move(listeners.telnet), log,
                               [&loop, admit](int fd) { admit(TelnetCallerOn(loop, fd)); });
     if (!options.rlogin.empty()) {
@@ -402,7 +400,7 @@ int Run(const tools::TelnetdOptions& options, const tools::GatewaySettings& sett
     });
 
     const bool limited = options.sessions > 0;
-    const Admit admit = [&](std::unique_ptr<tools::CallerLink> link) {
+    const tools::CallerArrival admit = [&](std::unique_ptr<tools::CallerLink> link) {
         gateway.Admit(std::move(link));
         if (limited && gateway.Admitted() >= options.sessions) transports.Stop();
     };

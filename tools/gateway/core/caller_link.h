@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace tools {
@@ -93,5 +95,8 @@ class CallerLink {
     // Closed, and nothing more will happen on it: the link may be destroyed.
     virtual bool Finished() const = 0;
 };
+
+// Where a transport hands each new caller: Gateway::Admit, through the main program.
+using CallerArrival = std::function<void(std::unique_ptr<CallerLink>)>;
 
 }  // namespace tools

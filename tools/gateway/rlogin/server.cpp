@@ -29,7 +29,7 @@ struct RloginServer::Pending {
 };
 
 RloginServer::RloginServer(EventLoop& loop, std::vector<ListeningSocket> sockets,
-                           RloginSettings settings, const GatewayLog& log, Admit admit)
+                           RloginSettings settings, const GatewayLog& log, CallerArrival admit)
     : loop_(loop),
       settings_(std::move(settings)),
       log_(log),

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -29,7 +28,6 @@ struct RloginSettings {
 
 class RloginServer {
   public:
-    using Admit = std::function<void(std::unique_ptr<CallerLink>)>;
     // A handshake is read within this, or the connection is dropped.
     static constexpr std::chrono::seconds HandshakeLimit{10};
     // Connections whose handshake is still being read, at most.
@@ -37,7 +35,7 @@ class RloginServer {
 
     // Takes the sockets.
     RloginServer(EventLoop& loop, std::vector<ListeningSocket> sockets, RloginSettings settings,
-                 const GatewayLog& log, Admit admit);
+                 const GatewayLog& log, CallerArrival admit);
     ~RloginServer();
     RloginServer(const RloginServer&) = delete;
     RloginServer& operator=(const RloginServer&) = delete;
@@ -61,7 +59,7 @@ class RloginServer {
     EventLoop& loop_;
     RloginSettings settings_;
     const GatewayLog& log_;
-    Admit admit_;
+    CallerArrival admit_;
     std::list<std::unique_ptr<Pending>> pending_;
     SocketAcceptor acceptor_;
 };

@@ -11,7 +11,7 @@ namespace {
 class SshService final : public SshFront {
   public:
     SshService(EventLoop& loop, SshFrontSettings settings, OwnedKey key, const GatewayLog& log,
-               std::function<void(std::unique_ptr<CallerLink>)> arrival)
+               CallerArrival arrival)
         : server_(loop, std::move(key), settings.loginLimit, settings.perAddress, log,
                   std::move(arrival)),
           acceptor_(loop, std::move(settings.sockets), log, [this](int fd) { server_.Adopt(fd); }) {
@@ -34,8 +34,7 @@ bool SshBuiltIn() {
 }
 
 std::unique_ptr<SshFront> StartSsh(EventLoop& loop, SshFrontSettings settings,
-                                   const GatewayLog& log,
-                                   std::function<void(std::unique_ptr<CallerLink>)> arrival) {
+                                   const GatewayLog& log, CallerArrival arrival) {
     HostKey key = LoadHostKey(settings.hostKey, true);
     if (key.made) log.Event("SSH host key made: " + key.path.string());
     log.Event("SSH host key " + key.Describe());

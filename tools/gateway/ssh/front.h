@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +38,7 @@ bool SshBuiltIn();
 // fingerprint logged; each caller with a shell goes to `arrival`. std::runtime_error saying
 // what is wrong and what to do when it cannot.
 std::unique_ptr<SshFront> StartSsh(EventLoop& loop, SshFrontSettings settings,
-                                   const GatewayLog& log,
-                                   std::function<void(std::unique_ptr<CallerLink>)> arrival);
+                                   const GatewayLog& log, CallerArrival arrival);
 
 // The host key's fingerprint line as ssh-keygen -l shows it ("256 SHA256:... FILE
 // (ED25519)"); the key is not made. std::runtime_error when there is no usable key.

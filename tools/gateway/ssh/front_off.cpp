@@ -16,8 +16,7 @@ bool SshBuiltIn() {
     return false;
 }
 
-std::unique_ptr<SshFront> StartSsh(EventLoop&, SshFrontSettings, const GatewayLog&,
-                                   std::function<void(std::unique_ptr<CallerLink>)>) {
+std::unique_ptr<SshFront> StartSsh(EventLoop&, SshFrontSettings, const GatewayLog&, CallerArrival) {
     throw std::runtime_error(NotBuilt);
 }
 

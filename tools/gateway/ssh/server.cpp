@@ -38,7 +38,7 @@ void Set(ssh_bind bind, ssh_bind_options_e option, const void* value, const char
 }  // namespace
 
 SshServer::SshServer(EventLoop& loop, OwnedKey hostKey, std::chrono::milliseconds loginLimit,
-                     int perAddress, const GatewayLog& log, Arrival arrival)
+                     int perAddress, const GatewayLog& log, CallerArrival arrival)
     : loop_(loop),
       loginLimit_(loginLimit),
       perAddress_(perAddress),

@@ -6,7 +6,6 @@
 #include <libssh/server.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,13 +18,12 @@ namespace tools {
 
 class SshServer final : public SshCaller::Owner {
   public:
-    using Arrival = std::function<void(std::unique_ptr<CallerLink>)>;
     // Connections logging in at once; past it, and past `perAddress` from one address, a new
     // one is closed at once.
     static constexpr std::size_t LoginsAtOnce = 64;
 
     SshServer(EventLoop& loop, OwnedKey hostKey, std::chrono::milliseconds loginLimit,
-              int perAddress, const GatewayLog& log, Arrival arrival);
+              int perAddress, const GatewayLog& log, CallerArrival arrival);
     ~SshServer();
     SshServer(const SshServer&) = delete;
     SshServer& operator=(const SshServer&) = delete;
@@ -45,7 +43,7 @@ class SshServer final : public SshCaller::Owner {
     std::chrono::milliseconds loginLimit_;
     int perAddress_;
     const GatewayLog& log_;
-    Arrival arrival_;
+    CallerArrival arrival_;
     ssh_bind bind_;
     std::vector<std::unique_ptr<SshCaller>> loggingIn_;
     std::vector<const SshCaller*> shells_;

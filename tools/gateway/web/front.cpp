@@ -23,7 +23,7 @@ fs::path DefaultFiles() {
 class WebTerminal final : public WebFront {
   public:
     WebTerminal(EventLoop& loop, WebFrontSettings settings, const GatewayLog& log,
-                std::function<void(std::unique_ptr<CallerLink>)> arrival)
+                CallerArrival arrival)
         : server_(loop, WebFiles::Load(settings.files.empty() ? DefaultFiles() : settings.files),
                   WebSettings{settings.proxies, settings.hosts}, log, std::move(arrival)),
           acceptor_(loop, std::move(settings.sockets), log, [this](int fd) { server_.Adopt(fd); }) {
@@ -43,8 +43,7 @@ bool WebBuiltIn() {
 }
 
 std::unique_ptr<WebFront> StartWeb(EventLoop& loop, WebFrontSettings settings,
-                                   const GatewayLog& log,
-                                   std::function<void(std::unique_ptr<CallerLink>)> arrival) {
+                                   const GatewayLog& log, CallerArrival arrival) {
     return std::make_unique<WebTerminal>(loop, std::move(settings), log, std::move(arrival));
 }
 

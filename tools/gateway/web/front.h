@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +35,6 @@ bool WebBuiltIn();
 // Serves the page on `settings.sockets` (taken); each caller's WebSocket goes to `arrival`.
 // std::runtime_error saying what is missing when it cannot.
 std::unique_ptr<WebFront> StartWeb(EventLoop& loop, WebFrontSettings settings,
-                                   const GatewayLog& log,
-                                   std::function<void(std::unique_ptr<CallerLink>)> arrival);
+                                   const GatewayLog& log, CallerArrival arrival);
 
 }  // namespace tools

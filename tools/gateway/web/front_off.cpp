@@ -9,8 +9,7 @@ bool WebBuiltIn() {
     return false;
 }
 
-std::unique_ptr<WebFront> StartWeb(EventLoop&, WebFrontSettings, const GatewayLog&,
-                                   std::function<void(std::unique_ptr<CallerLink>)>) {
+std::unique_ptr<WebFront> StartWeb(EventLoop&, WebFrontSettings, const GatewayLog&, CallerArrival) {
     throw std::runtime_error(
         "this mervano-telnetd was built without the web terminal (CMake option MERVANO_WEB)");
 }

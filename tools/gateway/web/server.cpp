@@ -72,7 +72,7 @@ struct WebServer::Session {
 };
 
 WebServer::WebServer(EventLoop& loop, WebFiles files, WebSettings settings, const GatewayLog& log,
-                     Arrival arrival)
+                     CallerArrival arrival)
     : loop_(loop),
       uv_(loop),
       files_(std::move(files)),

@@ -5,7 +5,6 @@
 // WebSocket that the page opens becomes a WebCaller, handed to the gateway like any caller.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +36,6 @@ struct WebSettings {
 
 class WebServer {
   public:
-    using Arrival = std::function<void(std::unique_ptr<CallerLink>)>;
-
     // Connections at once, pages loading and WebSockets together; from one address (a
     // trusted proxy's own address counts against the first limit only).
     static constexpr std::size_t ConnectionLimit = 256;
@@ -60,7 +57,7 @@ class WebServer {
 
     // std::runtime_error when the library cannot start.
     WebServer(EventLoop& loop, WebFiles files, WebSettings settings, const GatewayLog& log,
-              Arrival arrival);
+              CallerArrival arrival);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
@@ -114,7 +111,7 @@ class WebServer {
     WebFiles files_;
     WebSettings settings_;
     const GatewayLog& log_;
-    Arrival arrival_;
+    CallerArrival arrival_;
     lws_context* context_ = nullptr;
     lws_vhost* vhost_ = nullptr;
     std::unordered_map<lws*, Connection> connections_;
