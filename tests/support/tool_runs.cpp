@@ -369,4 +369,14 @@ std::string SessionMembers(pid_t session) {
     return members;
 }
 
+std::string ChildrenLeft(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string left = Children(pid);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = Children(pid);
+    }
+    return left;
+}
+
 }  // namespace toolstest

@@ -130,5 +130,8 @@ std::string Children(pid_t pid);
 // The processes of session `session` (a door's: its process id) still running,
 // blank-separated.
 std::string SessionMembers(pid_t session);
+// Its children still running once they have had `limit` to end (a gateway's doors after
+// their callers went); empty: none.
+std::string ChildrenLeft(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace toolstest

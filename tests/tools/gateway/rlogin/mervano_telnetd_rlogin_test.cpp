@@ -445,10 +445,7 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
         EXPECT_LT(peakKb, 64 * 1024) << "the gateway's peak memory, kB";
         good->HangUp();
         attacker.HangUp();
-        for (int i = 0; i < 100 && !Children(server_->Pid()).empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_EQ(Children(server_->Pid()), "") << "doors left running";
+        EXPECT_EQ(ChildrenLeft(server_->Pid(), 5s), "") << "doors left running";
         server_.reset();
     }
 }

@@ -119,10 +119,7 @@ class SshGateway : public ::testing::Test {
     }
 
     void ExpectNoDoorLeft() {
-        for (int i = 0; i < 200 && !Children(server_->Pid()).empty(); ++i) {
-            std::this_thread::sleep_for(25ms);
-        }
-        EXPECT_EQ(Children(server_->Pid()), "") << "doors left running";
+        EXPECT_EQ(ChildrenLeft(server_->Pid(), 5s), "") << "doors left running";
     }
 
     TempDir dir_;
