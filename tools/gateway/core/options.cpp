@@ -118,9 +118,10 @@ OptionTaker Ports(const std::string& name, std::vector<ListenSpec>& field) {
 
 ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdOptions& options) {
     long port = options.port;
-    CommandLine line("mervano-telnetd", "<door-directory>",
-                     "The caller gateway: callers by telnet, each on a node of their own with "
-                     "the door.");
+    CommandLine line(
+        "mervano-telnetd", "<door-directory>",
+        "The caller gateway: callers by telnet, SSH or a web page, and boards' callers "
+        "by rlogin, each on a node of their own with the door.");
     line.Value("listen", "ADDR[:PORT]",
                "an address or host name to listen on, repeatable (default 127.0.0.1)",
                [&](const std::string& value) {
@@ -149,7 +150,9 @@ ParsedCommand ParseTelnetdOptions(const std::vector<std::string>& args, TelnetdO
                    options.perNetwork = {static_cast<int>(v4), static_cast<int>(v6)};
                    return std::string();
                })
-        .Flag("ask-name", "ask each caller's name (otherwise every caller is Guest)",
+        .Flag("ask-name",
+              "ask each caller's name, but not one a board sent (otherwise Guest, or the SSH "
+              "user name or the board's name)",
               [&] { options.call.askName = true; })
         .Value(
             "ansi", "yes|no|detect",
