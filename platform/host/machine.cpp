@@ -155,6 +155,13 @@ HostMachine::HostMachine(const HostWiring& wiring)
         // the caller is on standard input and output.
         for (FossilPortState& port : machine_.fossil) port.attached = &line_;
     }
+    // A caller who stops reading holds the door in a write: its consoles are served
+    // meanwhile, and the sysop's hang-up ends the write as a dropped line does.
+    const auto serveConsoles = [this] {
+        if (Signals().consoleDue != 0) ServeConsoles();
+    };
+    line_.WhileWriteWaits(serveConsoles);
+    if (device_) device_->WhileWriteWaits(serveConsoles);
     clock_.SetCutShort([this] { return DelaysPassAtOnce(); });
     clock_.KeepPending(&machine_);
     SetSignalTarget(&machine_);

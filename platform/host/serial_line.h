@@ -32,6 +32,7 @@ class SerialDeviceLine : public Line {
     bool Gone() const { return hungUp_ || bytes_.Gone() || (sampledAt_ >= 0 && !carrier_); }
     int WatchFd() const { return bytes_.WatchFd(); }
     bool InputHeld() const { return bytes_.InputHeld(); }
+    void WhileWriteWaits(std::function<void()> serve) { bytes_.WhileWriteWaits(std::move(serve)); }
     void Rearm() { bytes_.Rearm(); }
     // DTR and RTS (TIOCM_* bits) as the device had them when the door started.
     int FoundLines() const { return found_; }

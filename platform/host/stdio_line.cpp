@@ -152,6 +152,8 @@ bool StdioLine::Push(const std::uint8_t* bytes, std::size_t size) {
         // A hang-up or termination signal that interrupts a write to a stalled reader ends it.
         if (Signals().hangUp != 0 || Signals().terminate != 0) return false;
         if (noRoom) {
+            if (whileWriteWaits_) whileWriteWaits_();
+            if (outputClosed_) return false;  // hung up meanwhile
             // Nobody takes anything at present: a caller whose input has ended as well has gone.
             if (!inputClosed_ && HangUpPending(in_)) inputClosed_ = true;
             if (inputClosed_ && MonotonicUs() - tookSomeUs >= StalledOutputUs) return false;

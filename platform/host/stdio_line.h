@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/host/stall_alarm.h"
@@ -47,6 +48,9 @@ class StdioLine : public Line {
     // A wait that watched the descriptors ended with nothing on them: they have just been
     // asked, so the next test keeps to the pace.
     void AskedNow();
+    // Run each time a write that waits for room wakes: what must not wait with it (the
+    // sysop's consoles, whose hang-up drops this line, ending the write).
+    void WhileWriteWaits(std::function<void()> serve) { whileWriteWaits_ = std::move(serve); }
 
     // A descriptor that had nothing is asked again after this long at the soonest: the
     // door tests the carrier before every byte of a screen and every line of a listing.
@@ -76,6 +80,7 @@ class StdioLine : public Line {
     // is built.
     std::unique_ptr<std::uint8_t[]> output_;
     StallAlarm alarm_;
+    std::function<void()> whileWriteWaits_;
     std::int64_t nextPollUs_ = 0;  // 0: ask the descriptor at the next test
     bool inputClosed_ = false;
     bool outputClosed_ = false;

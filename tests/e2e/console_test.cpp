@@ -478,6 +478,35 @@ TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCaller
     EXPECT_TRUE(CleanExit(john.door.Finish()));
 }
 
+// A caller who has stopped reading while the door sends a long screen: the door waits to
+// write, its input still open. The sysop's hang-up is what ends such a call, so it must
+// reach the door there too.
+TEST(EndToEndConsole, AHangUpEndsADoorThatWaitsToWriteToACallerWhoStoppedReading) {
+    RuntimeDirectory run;
+    LineDoor line("node60014");
+    DoorProcess& door = line.door;
+    std::string big;
+    while (big.size() < 4 * 1024 * 1024) big += "A long screen line of the menu page\r\n";
+    line.dir.Write("MENU1.ANS", big);
+    ASSERT_TRUE(line.Ready(run)) << door.Output();
+    ConsoleProcess console({"60014"});
+    ASSERT_TRUE(console.WaitForText(JohnsBar)) << console.View().AllRows();
+
+    door.Send("\r");
+    ASSERT_TRUE(door.WaitFor("A long screen line"));
+    // Nothing more is read: the line fills, and the door waits in a write.
+    usleep(300000);
+    console.Type("\x18");
+    ASSERT_TRUE(console.WaitForText("Y hangs up"));
+    const std::int64_t hungUp = NowMs();
+    console.Type("y");
+    EXPECT_TRUE(CleanExit(door.Finish(DoorProcess::Reading::Stopped)));
+    EXPECT_LT(NowMs() - hungUp, Promptly);
+    EXPECT_TRUE(CleanExit(console.Finish()));
+    EXPECT_EQ(console.View().Row(0).find("Hung up JOHN DOE on node 60014; the door has ended."), 0u)
+        << console.View().AllRows();
+}
+
 // Under the gateway the door's files are linked into a node directory of the gateway's, and
 // the gateway names itself in the door's environment: the console shows both, and its
 // hang-up ends the caller's call.
