@@ -634,12 +634,18 @@ TEST(EndToEndConsole, AnotherUsersDirectoriesNeitherFoolNorSilenceNorSlowTheCons
               std::string::npos)
         << boards.Output();
 
+    // Root's own door, listed after the eight: it is asked beside them, not after them.
+    LineDoor rootsDoor("node61010");
+    ASSERT_TRUE(rootsDoor.Ready(run)) << rootsDoor.door.Output();
     const std::int64_t asked = NowMs();
     ConsoleProcess roots({}, 26, 200);
     EXPECT_TRUE(CleanExit(roots.Finish()));
     EXPECT_LT(NowMs() - asked, tools::AskAllMs + 2000)
         << "eight doors that do not answer are waited for at once";
     const std::string& listed = roots.Output();
+    EXPECT_EQ(ListingLine(listed, rootsDoor.Socket(run)).find("61010 JOHN DOE "), 0u) << listed;
+    rootsDoor.door.Send("q");
+    EXPECT_TRUE(CleanExit(rootsDoor.door.Finish()));
     EXPECT_EQ(listed.find("node7-"), std::string::npos) << "no fake door listed" << listed;
     EXPECT_NE(
         listed.find("Not looked in: " + rootsFallback + " belongs to another user (uid 65533)"),
