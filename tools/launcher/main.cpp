@@ -77,9 +77,11 @@ class Launch {
     explicit Launch(const tools::LaunchOptions& options)
         : options_(options), log_("mervano-launch", STDERR_FILENO, options.syslogSocket) {}
 
+    // The launch, and the sysop's and the caller's lines for whatever stops it.
     int Run();
 
   private:
+    int Steps();
     // The caller's line is where it now is: standard error is the sysop's only if it is not
     // that line.
     void LineSettled() { log_.SetErrFd(tools::ErrorsReachCaller(line_) ? -1 : STDERR_FILENO); }
@@ -124,6 +126,16 @@ int Launch::RunTelnet(const tools::NodeDirectory& node, const fs::path& door) {
 #endif
 
 int Launch::Run() {
+    try {
+        return Steps();
+    } catch (const std::exception& fault) {
+        // What no step foresaw (no memory, a working directory removed meanwhile) ends the
+        // launch as a step's fault does, never as an abort.
+        return Fail(CannotStart, std::string("the launch stopped: ") + fault.what());
+    }
+}
+
+int Launch::Steps() {
     if (!options_.connect.empty()) {
         try {
             const int board = tools::ConnectToBoard(options_.connect);

@@ -104,6 +104,23 @@ TEST_F(ToolsLauncher, UnusableDropFileStopsBeforeTheDoor) {
     }
 }
 
+// A fault no step foresees: the working directory removed under the launcher, so that the
+// relative door program it is given has no absolute path. The launch still ends with the
+// sysop's line and the caller's, not with an abort.
+TEST_F(ToolsLauncher, AFaultNoStepForeseesStillEndsWithBothLines) {
+    fs::create_directories(board_);
+    WriteFile(board_ / "DOOR32.SYS", Door32("0", "0"));
+    const fs::path gone = dir_.Path() / "gone";
+    const RunResult run =
+        RunTool({"/bin/sh", "-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"",
+                 gone.string(), Launcher, "--door-binary", "stand-in-door",
+                 (board_ / "DOOR32.SYS").string(), door_.string()});
+    EXPECT_EQ(run.exitCode, 127) << run.err;
+    EXPECT_EQ(run.out, UnavailableLine);
+    EXPECT_EQ(run.err.rfind("mervano-launch: the launch stopped: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 // The caller's side of a line: what it has received, read as it comes.
 std::string ReadAvailable(int fd, int waitMs) {
     std::string got;
