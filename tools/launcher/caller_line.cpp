@@ -82,15 +82,16 @@ bool ErrorsReachCaller(const CallerLine& line) {
 
 void TellCallerUnavailable(const CallerLine& line) {
     std::size_t done = 0;
-    const std::size_t size = sizeof UnavailableLine - 1;
+    const std::size_t size = sizeof DoorUnavailableLine - 1;
     while (done < size) {
         pollfd pfd{line.out, POLLOUT, 0};
         if (poll(&pfd, 1, UnavailableWaitMs) <= 0 || (pfd.revents & POLLOUT) == 0) return;
         const ssize_t n =
-            send(line.out, UnavailableLine + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            send(line.out, DoorUnavailableLine + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         // Not a socket: a terminal or a pipe, written plainly (SIGPIPE is ignored).
-        const ssize_t written =
-            n < 0 && errno == ENOTSOCK ? write(line.out, UnavailableLine + done, size - done) : n;
+        const ssize_t written = n < 0 && errno == ENOTSOCK
+                                    ? write(line.out, DoorUnavailableLine + done, size - done)
+                                    : n;
         if (written <= 0) return;
         done += static_cast<std::size_t>(written);
     }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tools/common/nodes/door_process.h"
+
 namespace tools {
 
 // The descriptors the door gets as its standard input and output.
@@ -12,9 +14,6 @@ struct CallerLine {
     int in = STDIN_FILENO;
     int out = STDOUT_FILENO;
 };
-
-// The one line a caller gets when the door cannot be started for them.
-inline constexpr char UnavailableLine[] = "This door is not available right now.\r\n";
 
 // Whether `handle` is open in this process: a board's DOOR32.SYS may name a handle it
 // never handed down (one of its own, or a socket only its own platform could pass).
@@ -35,9 +34,10 @@ bool ErrorsReachCaller(const CallerLine& line);
 // own screen the moment the launcher ends. As long as the door's own waits after its lines.
 inline constexpr int UnavailableShownMs = 3000;
 
-// Sends UnavailableLine, waiting a moment at most for a line that takes nothing, then stays
-// UnavailableShownMs while the caller is still there: on a terminal, a pipe or a socket whose
-// far end has not hung up (a standard input of /dev/null or a file has no caller behind it).
+// Sends DoorUnavailableLine (the gateway's too), waiting a moment at most for a line that
+// takes nothing, then stays UnavailableShownMs while the caller is still there: on a
+// terminal, a pipe or a socket whose far end has not hung up (a standard input of /dev/null
+// or a file has no caller behind it).
 void TellCallerUnavailable(const CallerLine& line);
 
 }  // namespace tools

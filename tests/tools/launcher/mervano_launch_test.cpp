@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string Launcher = MERVANO_LAUNCH_PATH;
-const std::string UnavailableLine = tools::UnavailableLine;
+const std::string UnavailableLine = tools::DoorUnavailableLine;
 
 std::string Door32(const std::string& commType, const std::string& handle) {
     return commType + "\r\n" + handle +
