@@ -3,9 +3,8 @@
 // the menus. Each ends the door through its exit with code 0, the terminal as it was.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "support/e2e_door.h"
+#include "support/terminal_settings.h"
 #include "support/terminal_view.h"
 
 namespace e2e {
@@ -18,10 +17,7 @@ std::string DoorSys(const std::string& port) {
     return DosText({"JOHN DOE", port, "2400", "30", "GR", "1"});
 }
 
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using toolstest::SameSettings;
 
 // A listing long enough to pause after its sixteenth line.
 std::string LongListing() {

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "platform/host/serial_line.h"
 #include "support/e2e_door.h"
 #include "support/program_state.h"
+#include "support/terminal_settings.h"
 
 namespace {
 
@@ -50,10 +50,7 @@ class ScriptedModem : public host::ModemLines {
     std::atomic<int> lowered_{0};
 };
 
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using toolstest::SameSettings;
 
 // The far end of the pseudo-terminal: what the caller's modem passes on.
 class FarEnd {

@@ -8,16 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
+
+#include "support/terminal_settings.h"
 
 namespace host {
 namespace {
 
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using toolstest::SameSettings;
 
 struct Terminal {
     Terminal() { EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
