@@ -6,15 +6,14 @@
 
 #include <libssh/libssh.h>
 
-#include <chrono>
 #include <string>
+
+#include "support/bounded_waits.h"
 
 namespace toolstest {
 
-class SshClient {
+class SshClient : public BoundedWaits<SshClient> {
   public:
-    using Clock = std::chrono::steady_clock;
-
     SshClient() : session_(ssh_new()) {}
     ~SshClient() {
         if (channel_ != nullptr) ssh_channel_free(channel_);
@@ -78,23 +77,12 @@ class SshClient {
     void Type(const std::string& keys) {
         ssh_channel_write(channel_, keys.data(), static_cast<std::uint32_t>(keys.size()));
     }
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (data.find(text) == std::string::npos && !closed && Clock::now() < deadline) {
-            ReadSome();
-        }
-        return data.find(text) != std::string::npos;
-    }
-    bool WaitClosed(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (!closed && Clock::now() < deadline) ReadSome();
-        return closed;
-    }
-
     std::string data;
     bool closed = false;
 
   private:
+    friend class BoundedWaits<SshClient>;
+
     void ReadSome() {
         char buffer[4096];
         const int n = ssh_channel_read_timeout(channel_, buffer, sizeof buffer, 0, 50);

@@ -4,8 +4,6 @@
 // here checks what it sends. Every wait is bounded.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +12,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "support/bounded_waits.h"
+#include "support/tool_runs.h"
 
 namespace toolstest {
 
@@ -61,10 +62,9 @@ inline std::string Encoded(const WebFrame& frame) {
     return wire;
 }
 
-class WebClient {
+// Its WaitFor looks in `data`, the bytes not yet taken: WaitForScreen is the door's text.
+class WebClient : public BoundedWaits<WebClient> {
   public:
-    using Clock = std::chrono::steady_clock;
-
     WebClient() = default;
     ~WebClient() { HangUp(); }
     WebClient(const WebClient&) = delete;
@@ -73,23 +73,10 @@ class WebClient {
     // Connects to `address`, from `source` when given (another loopback address).
     bool Connect(std::uint16_t port, const char* source = nullptr,
                  const char* address = "127.0.0.1") {
-        socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) {
-            setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        if (source != nullptr) {
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            inet_pton(AF_INET, source, &from.sin_addr);
-            if (bind(socket_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
-        }
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        inet_pton(AF_INET, address, &to.sin_addr);
         port_ = port;
         address_ = address;
-        return connect(socket_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        socket_ = ConnectTcp(port, address, source, receiveBuffer);
+        return socket_ >= 0;
     }
 
     // The Host a browser sends for the page.
@@ -187,11 +174,6 @@ class WebClient {
         }
         return -1;
     }
-    bool WaitClosed(std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (!closed && Clock::now() < deadline) ReadSome();
-        return closed;
-    }
     void HangUp() {
         if (socket_ >= 0) close(socket_);
         socket_ = -1;
@@ -204,6 +186,8 @@ class WebClient {
     int receiveBuffer = 0;  // the socket's, when set before Connect
 
   private:
+    friend class BoundedWaits<WebClient>;
+
     void ReadSome() {
         pollfd fd = {socket_, POLLIN, 0};
         if (poll(&fd, 1, 50) <= 0) return;
