@@ -422,7 +422,8 @@ constexpr std::int64_t Promptly = 10000;
 TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCallerHungUp) {
     RuntimeDirectory run;
     LineDoor john("node1");
-    LineDoor ann("node1", "ANN LEE", "30", 2);
+    // A backslash in the name: escaped once wherever the console shows it.
+    LineDoor ann("node1", "AN\\LEE", "30", 2);
     ASSERT_TRUE(john.Ready(run)) << john.door.Output();
     ASSERT_TRUE(ann.Ready(run)) << ann.door.Output();
 
@@ -447,7 +448,7 @@ TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCaller
             << said;
 
     ConsoleProcess console({ann.dir.Root(), "1"});
-    ASSERT_TRUE(console.WaitForText(" node 1 | ANN LEE | " + ann.dir.Root()))
+    ASSERT_TRUE(console.WaitForText(" node 1 | AN\\\\LEE | " + ann.dir.Root()))
         << console.View().AllRows();
     EXPECT_NE(console.View().Row(25).find("Ctrl-X hangs up | Ctrl-] detaches "), std::string::npos)
         << console.View().Row(25);
@@ -455,7 +456,7 @@ TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCaller
     // at its introduction), and the keys after it do.
     console.Type("\x18");
     ASSERT_TRUE(
-        console.WaitForText(" Hang up ANN LEE on node 1? Y hangs up, any other key goes back"));
+        console.WaitForText(" Hang up AN\\\\LEE on node 1? Y hangs up, any other key goes back"));
     console.Type("q");
     ASSERT_TRUE(console.WaitForText("Ctrl-X hangs up"));
     console.Type("\r");
@@ -470,7 +471,7 @@ TEST(EndToEndConsole, TwoDoorDirectoriesWithANodeOneEachAreToldApartAndOneCaller
     EXPECT_EQ(ann.door.Output().find(SecondMenuText), std::string::npos)
         << "the carrier is gone: Enter is taken, and nothing more is sent";
     EXPECT_TRUE(CleanExit(console.Finish()));
-    EXPECT_EQ(console.View().Row(0).find("Hung up ANN LEE on node 1; the door has ended."), 0u)
+    EXPECT_EQ(console.View().Row(0).find("Hung up AN\\\\LEE on node 1; the door has ended."), 0u)
         << console.View().AllRows();
 
     EXPECT_TRUE(Exists(john.Socket(run))) << "the other directory's node 1 runs on";

@@ -70,7 +70,8 @@ class Session {
     int out_;
     host::ConsoleHello hello_;
     std::string door_;
-    std::string caller_;      // as the door's status bar last showed it
+    std::string caller_;      // as the door's status bar last showed it, escaped for a terminal
+    std::string callerText_;  // the same, as it came (for a line escaped as a whole)
     bool asking_ = false;     // whether to hang up: the next key answers
     bool hangingUp_ = false;  // the door was told to
     LocalScreen screen_;
@@ -145,12 +146,15 @@ bool Session::Receive() {
             const auto status = ReadStatusBar(screen_);
             if (status && !status->caller.empty() && base::Escaped(status->caller) != caller_) {
                 caller_ = base::Escaped(status->caller);
+                callerText_ = status->caller;
                 lineDue_ = true;
             }
         } else if (const auto bye = host::DecodeBye(got)) {
             end_ = {*bye == host::ConsoleBye::DoorEnded ? 0 : 1, ByeText(*bye, door_)};
             if (hangingUp_ && *bye == host::ConsoleBye::DoorEnded)
-                end_.message = "Hung up " + Caller() + " on " + door_ + "; the door has ended.";
+                // The program's last line is escaped as a whole where it is printed.
+                end_.message = "Hung up " + (callerText_.empty() ? "the caller" : callerText_) +
+                               " on " + door_ + "; the door has ended.";
             return false;
         }
     }
