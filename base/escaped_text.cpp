@@ -39,6 +39,27 @@ std::size_t PrintableSequence(std::string_view text) {
     return first.value > 0x9F && !HidesOrReorders(first.value) ? first.length : 0;
 }
 
+// Appends the escaped form of what begins at `text[at]`: one byte, or one whole printable
+// UTF-8 sequence. Returns where the next piece begins.
+std::size_t AppendPiece(std::string_view text, std::size_t at, std::string& out) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\\') {
+        out += "\\\\";
+        return at + 1;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+        out += static_cast<char>(byte);
+        return at + 1;
+    }
+    if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text.substr(at)) : 0;
+        length != 0) {
+        out.append(text.substr(at, length));
+        return at + length;
+    }
+    AppendHex(out, byte);
+    return at + 1;
+}
+
 }  // namespace
 
 bool HidesOrReorders(char32_t c) {
@@ -51,24 +72,7 @@ bool HidesOrReorders(char32_t c) {
 std::string Escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\\') {
-            out += "\\\\";
-            ++i;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-            ++i;
-        } else if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text.substr(i)) : 0;
-                   length != 0) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            AppendHex(out, byte);
-            ++i;
-        }
-    }
+    for (std::size_t at = 0; at < text.size();) at = AppendPiece(text, at, out);
     return out;
 }
 
@@ -76,10 +80,17 @@ std::string EscapedCut(std::string_view text, std::size_t limit) {
     std::string out = Escaped(text);
     if (out.size() <= limit) return out;
     constexpr std::string_view mark = "...";
-    std::size_t cut = limit > mark.size() ? limit - mark.size() : 0;
-    // The output is ASCII and whole UTF-8 sequences: step back off continuation bytes.
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
+    const std::size_t room = limit > mark.size() ? limit - mark.size() : 0;
+    // Whole pieces only: a cut never splits a UTF-8 sequence, nor an escape ("\x1" would
+    // read as another byte than the one it stood for).
+    out.clear();
+    std::string piece;
+    for (std::size_t at = 0; at < text.size();) {
+        piece.clear();
+        at = AppendPiece(text, at, piece);
+        if (out.size() + piece.size() > room) break;
+        out += piece;
+    }
     out += mark;
     return out;
 }

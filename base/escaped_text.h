@@ -14,8 +14,8 @@ namespace base {
 // character that makes what follows it read in another order or out of sight.
 std::string Escaped(std::string_view text);
 
-// `text` escaped, cut at `limit` bytes of output (never inside a sequence), "..." marking
-// the cut.
+// `text` escaped, cut at `limit` bytes of output (never inside a UTF-8 sequence or an
+// escape), "..." marking the cut.
 std::string EscapedCut(std::string_view text, std::size_t limit);
 
 // True for a character that changes how the text around it is ordered or shown without

@@ -8,6 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/escaped_text.h"
 #include "support/tool_runs.h"
 
@@ -61,21 +64,36 @@ TEST(ToolsEscapedText, NoRawControlHiddenCharacterOrInvalidUtf8) {
     EXPECT_EQ(base::EscapedCut("short", 10), "short");
 }
 
-// Cut at any length, what is left is whole UTF-8 sequences: no partial one reaches a log.
-TEST(ToolsEscapedText, ACutNeverSplitsASequence) {
-    const std::string text =
+// Cut at any length, what is left is the escaped form of a start of the text: whole UTF-8
+// sequences and whole escapes, so that no partial sequence reaches a log and no "\x1"
+// stands for a byte that was never there.
+TEST(ToolsEscapedText, ACutNeverSplitsASequenceOrAnEscape) {
+    const std::string texts[] = {
         "M\xc3\xbcller \xe2\x94\x80\xe2\x94\x80 \xf0\x9f\x98\x80\xf0\x9f\x98\x80 Stra\xc3\x9f"
-        "e";
-    ASSERT_EQ(base::Escaped(text), text);
-    for (std::size_t limit = 3; limit < text.size(); ++limit) {
-        const std::string cut = base::EscapedCut(text, limit);
-        SCOPED_TRACE("cut at " + std::to_string(limit) + ": " + base::Escaped(cut));
-        EXPECT_LE(cut.size(), limit);
-        ASSERT_TRUE(cut.ends_with("..."));
-        const std::string kept = cut.substr(0, cut.size() - 3);
-        EXPECT_EQ(text.substr(0, kept.size()), kept);
-        EXPECT_EQ(base::Escaped(kept), kept) << "a sequence was split";
-        EXPECT_GE(kept.size() + 3, limit - 3) << "more was cut than the sequence at the cut";
+        "e",
+        "a\x1b[2J\\b\x07\xe2\x80\xae"
+        "c\\\\\xff",
+    };
+    for (const std::string& text : texts) {
+        const std::string whole = base::Escaped(text);
+        // Where the escaped text may be cut: after the escaped form of a start of the text.
+        std::vector<std::size_t> ends;
+        for (std::size_t taken = 0; taken <= text.size(); ++taken) {
+            const std::string start = base::Escaped(text.substr(0, taken));
+            if (whole.starts_with(start)) ends.push_back(start.size());
+        }
+        for (std::size_t limit = 3; limit < whole.size(); ++limit) {
+            const std::string cut = base::EscapedCut(text, limit);
+            SCOPED_TRACE("cut at " + std::to_string(limit) + ": " + base::Escaped(cut));
+            EXPECT_LE(cut.size(), limit);
+            ASSERT_TRUE(cut.ends_with("..."));
+            const std::string kept = cut.substr(0, cut.size() - 3);
+            EXPECT_TRUE(whole.starts_with(kept));
+            const auto end = std::find(ends.begin(), ends.end(), kept.size());
+            ASSERT_NE(end, ends.end()) << "a sequence or an escape was split";
+            ASSERT_NE(end + 1, ends.end());
+            EXPECT_GT(*(end + 1) + 3, limit) << "more was cut than the piece at the cut";
+        }
     }
 }
 
