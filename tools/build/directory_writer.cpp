@@ -69,7 +69,7 @@ std::vector<std::string> Entries(int dir) {
     try {
         return base::NamesIn(dir);
     } catch (const std::system_error& fault) {
-        throw std::system_error(fault.code(), "directory");
+        throw std::system_error(fault.code(), "cannot list the directory");
     }
 }
 
@@ -129,9 +129,10 @@ std::string ContentHash(const std::string& contents) {
 WriteReport WriteDirectory(const std::string& directory,
                            const std::map<std::string, std::string>& files, bool force) {
     WriteReport report;
-    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) Fail(directory);
+    // The caller names the directory in front of these messages.
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) Fail("cannot make the directory");
     const base::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid()) Fail(directory);
+    if (!dir.Valid()) Fail("cannot open the directory");
     const int fd = dir.Get();
 
     const std::map<std::string, std::string> made = ReadManifest(fd, force, report);

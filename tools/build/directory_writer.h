@@ -25,7 +25,9 @@ struct WriteReport {
 };
 
 // Writes `files` into `directory` (made when it does not exist). A system error (the
-// directory cannot be made or read, a write fails) throws std::system_error.
+// directory cannot be made or read, a write fails) throws std::system_error, whose what()
+// names the file or says what could not be done with the directory, for a line that names
+// the directory first.
 WriteReport WriteDirectory(const std::string& directory,
                            const std::map<std::string, std::string>& files, bool force);
 

@@ -178,8 +178,10 @@ int main(int argc, char** argv) {
     }
     for (const std::string& why : report.kept)
         std::cerr << directory << "/" << base::Escaped(why) << "\n";
+    // Removed names come from the manifest, which anyone who can write the directory can edit.
     for (const std::string& name : report.written) std::cout << "wrote " << name << "\n";
-    for (const std::string& name : report.removed) std::cout << "removed " << name << "\n";
+    for (const std::string& name : report.removed)
+        std::cout << "removed " << base::Escaped(name) << "\n";
     std::cout << registry.businesses.size() << " listings: " << report.written.size()
               << " file(s) written, " << report.removed.size() << " removed, " << report.unchanged
               << " unchanged\n";

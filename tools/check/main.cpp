@@ -43,11 +43,16 @@ int main(int argc, char** argv) {
     if (command.action != tools::CommandAction::Run) return tools::PrintAnswer(command);
     const std::string directory = command.operands.empty() ? "." : command.operands[0];
     struct stat st {};
-    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        ::access(directory.c_str(), R_OK | X_OK) != 0 || ::chdir(directory.c_str()) != 0) {
+    const char* cannot = nullptr;
+    if (::stat(directory.c_str(), &st) != 0)
+        cannot = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+        cannot = "not a directory";
+    else if (::access(directory.c_str(), R_OK | X_OK) != 0 || ::chdir(directory.c_str()) != 0)
+        cannot = std::strerror(errno);
+    if (cannot != nullptr) {
         if (!quiet)
-            std::cerr << "mervano-check: " << base::Escaped(directory) << ": "
-                      << (errno != 0 ? std::strerror(errno) : "not a directory") << "\n";
+            std::cerr << "mervano-check: " << base::Escaped(directory) << ": " << cannot << "\n";
         return CannotRead;
     }
 

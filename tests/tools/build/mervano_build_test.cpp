@@ -171,6 +171,33 @@ TEST(ToolsBuild, NeverWritesThroughALink) {
     EXPECT_EQ(ReadFile(work.Path() / "elsewhere"), "not the door's\n");
 }
 
+// What the sysop reads of the directory: a door directory that is no directory named once,
+// with the reason; a name from the manifest (which anyone who may write the directory may
+// edit) shown escaped when its file is removed.
+TEST(ToolsBuild, NamesTheDirectoryOnceAndTheManifestsNamesEscaped) {
+    TempDir work;
+    const fs::path file = work.Path() / "door";
+    WriteFile(file, "not a directory\n");
+    const RunResult notDirectory = BuildFrom(file, Table);
+    EXPECT_EQ(notDirectory.exitCode, 2);
+    EXPECT_EQ(notDirectory.err,
+              "mervano-build: " + file.string() + ": cannot open the directory: Not a directory\n");
+
+    const fs::path dir = work.Path() / "built";
+    ASSERT_EQ(BuildFrom(dir, Table).exitCode, 0);
+    // MERVANO.BBB under a name with an ESC in it, in the manifest as on disk.
+    const std::string odd = "MERVANO.\x1b[2J";
+    fs::rename(dir / "MERVANO.BBB", dir / odd);
+    std::string manifest = ReadFile(dir / "mervano-build.manifest");
+    manifest.replace(manifest.find("  MERVANO.BBB\n"), 14, "  " + odd + "\n");
+    WriteFile(dir / "mervano-build.manifest", manifest);
+    const RunResult again = BuildFrom(dir, Table);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("removed MERVANO.\\x1b[2J\n"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find('\x1b'), std::string::npos) << "a raw ESC reached the terminal";
+    EXPECT_FALSE(fs::exists(dir / odd));
+}
+
 // A run killed while writing leaves its temporaries behind, a file or a link of their name
 // in the place of one: a later run is not held up by them, never follows them, and takes
 // them away.

@@ -286,6 +286,8 @@ TEST(ToolsCheck, QuietAndUnreadableDirectory) {
     EXPECT_NE(missing.err.find("nowhere"), std::string::npos) << missing.err;
     const RunResult file = RunTool({Check, (dir.Path() / "MERVANO.CNF").string()});
     EXPECT_EQ(file.exitCode, 2);
+    EXPECT_EQ(file.err,
+              "mervano-check: " + (dir.Path() / "MERVANO.CNF").string() + ": not a directory\n");
 }
 
 // A FIFO in a file's place neither holds the check nor is read: the door would not open it
