@@ -9,7 +9,7 @@
 namespace host {
 namespace {
 
-TEST(HostCp437Caller, DoorTextKeepsControlsAndTranslatesTheUpperHalf) {
+TEST(BaseCp437Caller, DoorTextKeepsControlsAndTranslatesTheUpperHalf) {
     std::string out;
     base::AppendCp437TextAsUtf8(out,
                                 "\x1b[1;33m\xC9\xCD\xBB\r\n\x07\x01\x7F"
@@ -19,7 +19,7 @@ TEST(HostCp437Caller, DoorTextKeepsControlsAndTranslatesTheUpperHalf) {
               "caf\xC3\xA9");
 }
 
-TEST(HostCp437Caller, EveryUpperHalfCharacterComesBack) {
+TEST(BaseCp437Caller, EveryUpperHalfCharacterComesBack) {
     for (int ch = 0x80; ch <= 0xFF; ++ch) {
         EXPECT_EQ(base::UnicodeToCp437(base::Cp437ToUnicode(static_cast<std::uint8_t>(ch))), ch)
             << ch;
@@ -29,7 +29,7 @@ TEST(HostCp437Caller, EveryUpperHalfCharacterComesBack) {
     EXPECT_EQ(base::UnicodeToCp437(U'\u20AC'), -1);  // the euro sign is not in code page 437
 }
 
-TEST(HostCp437Caller, Utf8InputInPiecesBecomesCp437) {
+TEST(BaseCp437Caller, Utf8InputInPiecesBecomesCp437) {
     struct Case {
         const char* what;
         std::string utf8;

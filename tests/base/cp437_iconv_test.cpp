@@ -14,7 +14,7 @@
 namespace host {
 namespace {
 
-TEST(HostCp437, UpperHalfMatchesGlibcsIbm437) {
+TEST(BaseCp437, UpperHalfMatchesGlibcsIbm437) {
     const iconv_t convert = iconv_open("UTF-8", "IBM437");
     // iconv_open's failure is (iconv_t)-1, a pointer made from an integer.
     ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
@@ -37,7 +37,7 @@ TEST(HostCp437, UpperHalfMatchesGlibcsIbm437) {
 
 // Each byte's capital is the one glibc's Unicode tables give for its character, where code
 // page 437 has that capital, and the byte itself where it has none.
-TEST(HostCp437, CapitalsMatchGlibcsCaseMapping) {
+TEST(BaseCp437, CapitalsMatchGlibcsCaseMapping) {
     const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     ASSERT_NE(utf8, nullptr) << "no C.UTF-8 locale here";
     for (int ch = 0x20; ch <= 0xFF; ++ch) {
@@ -53,7 +53,7 @@ TEST(HostCp437, CapitalsMatchGlibcsCaseMapping) {
 }
 
 // Every length of UTF-8 at its edges, written by ours and read back by glibc's converter.
-TEST(HostCp437, Utf8OfEachLengthIsWhatGlibcReads) {
+TEST(BaseCp437, Utf8OfEachLengthIsWhatGlibcReads) {
     const iconv_t convert = iconv_open("UTF-32LE", "UTF-8");
     ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     for (const char32_t c :
