@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
     const std::string directory = command.operands.empty() ? "." : command.operands[0];
     struct stat st {};
     const char* cannot = nullptr;
-    if (::stat(directory.c_str(), &st) != 0)
-        cannot = std::strerror(errno);
-    else if (!S_ISDIR(st.st_mode))
+    const bool found = ::stat(directory.c_str(), &st) == 0;
+    if (found && !S_ISDIR(st.st_mode))
         cannot = "not a directory";
-    else if (::access(directory.c_str(), R_OK | X_OK) != 0 || ::chdir(directory.c_str()) != 0)
+    else if (!found || ::access(directory.c_str(), R_OK | X_OK) != 0 ||
+             ::chdir(directory.c_str()) != 0)
         cannot = std::strerror(errno);
     if (cannot != nullptr) {
         if (!quiet)
