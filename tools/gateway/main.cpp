@@ -357,10 +357,11 @@ void StartTransports(Transports& transports, const tools::TelnetdOptions& option
                                              log, admit);
         }
         if (!options.ssh.empty()) {
-            transports.ssh = tools::StartSsh(loop,
-                                             {std::move(listeners.ssh), options.sshHostKey,
-                                              options.call.loginLimit, settings.perAddress},
-                                             log, admit);
+            transports.ssh =
+                tools::StartSsh(loop,
+                                {std::move(listeners.ssh), options.sshHostKey,
+                                 options.call.loginLimit, settings.perAddress, settings.perNetwork},
+                                log, admit);
         }
     } catch (const std::exception& fault) {
         throw StartFailure(CannotRun, fault.what());

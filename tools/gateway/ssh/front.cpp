@@ -12,8 +12,8 @@ class SshService final : public SshFront {
   public:
     SshService(EventLoop& loop, SshFrontSettings settings, OwnedKey key, const GatewayLog& log,
                CallerArrival arrival)
-        : server_(loop, std::move(key), settings.loginLimit, settings.perAddress, log,
-                  std::move(arrival)),
+        : server_(loop, std::move(key), settings.loginLimit, settings.perAddress,
+                  settings.perNetwork, log, std::move(arrival)),
           acceptor_(loop, std::move(settings.sockets), log, [this](int fd) { server_.Adopt(fd); }) {
     }
 

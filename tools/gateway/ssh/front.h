@@ -11,6 +11,7 @@
 
 #include "tools/common/events/loop.h"
 #include "tools/gateway/core/caller_link.h"
+#include "tools/gateway/core/caller_network.h"
 #include "tools/gateway/core/listen_address.h"
 #include "tools/gateway/core/log.h"
 
@@ -19,9 +20,11 @@ namespace tools {
 struct SshFrontSettings {
     std::vector<ListeningSocket> sockets;
     std::filesystem::path hostKey;  // made there when missing
-    // From connect to the shell; more at once from one address than this are turned away.
+    // From connect to the shell; more at once from one address than this are turned away,
+    // an address's network as wide as the core counts calls by (--per-network).
     std::chrono::seconds loginLimit{120};
     int perAddress = 2;
+    NetworkBits perNetwork;
 };
 
 class SshFront {

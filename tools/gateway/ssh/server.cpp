@@ -38,10 +38,12 @@ void Set(ssh_bind bind, ssh_bind_options_e option, const void* value, const char
 }  // namespace
 
 SshServer::SshServer(EventLoop& loop, OwnedKey hostKey, std::chrono::milliseconds loginLimit,
-                     int perAddress, const GatewayLog& log, CallerArrival arrival)
+                     int perAddress, NetworkBits perNetwork, const GatewayLog& log,
+                     CallerArrival arrival)
     : loop_(loop),
       loginLimit_(loginLimit),
       perAddress_(perAddress),
+      perNetwork_(perNetwork),
       log_(log),
       arrival_(std::move(arrival)),
       bind_(ssh_bind_new()),
@@ -85,11 +87,16 @@ void SshServer::Adopt(int fd) {
         turnAway("refused", std::to_string(LoginsAtOnce) + " SSH logins at once already");
         return;
     }
+    // One network's addresses are one address, as to the gateway's limit on calls: a client
+    // with a whole /64 cannot take every login there is.
+    const std::string network = CallerNetwork(peer.address, perNetwork_);
     const auto fromThere = std::count_if(loggingIn_.begin(), loggingIn_.end(), [&](const auto& c) {
-        return !c->Finished() && c->Peer().address == peer.address;
+        return !c->Finished() && CallerNetwork(c->Peer().address, perNetwork_) == network;
     });
     if (fromThere >= perAddress_) {
-        turnAway("limit", std::to_string(perAddress_) + " SSH logins from this address already");
+        turnAway("limit", std::to_string(perAddress_) +
+                              (perAddress_ == 1 ? " SSH login from " : " SSH logins from ") +
+                              (network == peer.address ? "this address" : network) + " already");
         return;
     }
     ssh_session session = ssh_new();

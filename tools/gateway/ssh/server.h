@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/common/events/loop.h"
+#include "tools/gateway/core/caller_network.h"
 #include "tools/gateway/core/log.h"
 #include "tools/gateway/ssh/caller.h"
 #include "tools/gateway/ssh/host_key.h"
@@ -18,12 +19,13 @@ namespace tools {
 
 class SshServer final : public SshCaller::Owner {
   public:
-    // Connections logging in at once; past it, and past `perAddress` from one address, a new
-    // one is closed at once.
+    // Connections logging in at once; past it, and past `perAddress` from one address (its
+    // network as `perNetwork` draws it, as the gateway counts calls), a new one is closed at
+    // once.
     static constexpr std::size_t LoginsAtOnce = 64;
 
     SshServer(EventLoop& loop, OwnedKey hostKey, std::chrono::milliseconds loginLimit,
-              int perAddress, const GatewayLog& log, CallerArrival arrival);
+              int perAddress, NetworkBits perNetwork, const GatewayLog& log, CallerArrival arrival);
     ~SshServer();
     SshServer(const SshServer&) = delete;
     SshServer& operator=(const SshServer&) = delete;
@@ -42,6 +44,7 @@ class SshServer final : public SshCaller::Owner {
     EventLoop& loop_;
     std::chrono::milliseconds loginLimit_;
     int perAddress_;
+    NetworkBits perNetwork_;
     const GatewayLog& log_;
     CallerArrival arrival_;
     ssh_bind bind_;

@@ -32,7 +32,7 @@ class SshLink : public ::testing::Test {
         HostKey key = LoadHostKey(dir_.Path() / "key", true);
         fingerprint_ = key.fingerprint;
         server_ = std::make_unique<SshServer>(
-            loop_, std::move(key.key), 5s, 4, log_,
+            loop_, std::move(key.key), 5s, 4, NetworkBits{}, log_,
             [this](std::unique_ptr<CallerLink> link) { links_.push_back(std::move(link)); });
         std::vector<ListeningSocket> sockets = ListenAt({"127.0.0.1", 0});
         ASSERT_EQ(sockets.size(), 1u);

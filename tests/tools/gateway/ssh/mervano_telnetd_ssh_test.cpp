@@ -1,10 +1,8 @@
 // The gateway's SSH port end to end: the built mervano-telnetd on loopback, Debian's own
 // clients (OpenSSH's ssh and sftp, PuTTY's plink) under a pseudo-terminal as a caller runs
 // them, and libssh's client for callers that stop halfway or ask for what a door refuses.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,20 +26,6 @@ constexpr const char* Banner = "Mervano Registry Version 2.0";
 constexpr const char* IntroPrompt = "Press ENTER To Continue -> ";
 constexpr const char* MenuPrompt = "Listing Number or Press ENTER to continue -> ";
 constexpr const char* ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
-
-// A socket connected to 127.0.0.1:`port` that speaks no SSH; -1 on failure.
-int RawConnection(std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class SshGateway : public ::testing::Test {
   protected:
@@ -223,7 +207,7 @@ TEST_F(SshGateway, ExecSftpAndForwardingAreRefused) {
     int tries = 0;
     int through = -1;
     while (through < 0 && ++tries < 100) {
-        through = RawConnection(freePort);
+        through = ConnectTcp(freePort);
         if (through < 0) std::this_thread::sleep_for(50ms);
     }
     ASSERT_GE(through, 0);
@@ -290,7 +274,8 @@ TEST_F(SshGateway, ACallerIsACallerLikeAnyOther) {
 }
 
 // The limit on one network's calls is the core's, so SSH callers have it as telnet's do: two
-// addresses of one /24 with --per-network 24,64 are one address.
+// addresses of one /24 with --per-network 24,64 are one address. So they are to the logins
+// under way before a shell: one network cannot take every login there is.
 TEST_F(SshGateway, OneNetworksCallsAreLimitedAsOverTelnet) {
     StartServer(With(Plain, {"--per-address", "1", "--per-network", "24,64"}));
     SshClient first;
@@ -301,6 +286,27 @@ TEST_F(SshGateway, OneNetworksCallsAreLimitedAsOverTelnet) {
     EXPECT_TRUE(second.WaitClosed(5s));
     EXPECT_EQ(second.data, AddressBusyLine);
     EXPECT_NE(WaitLog("limit peer=127.0.0.3:").find("from 127.0.0.0/24"), std::string::npos);
+
+    // A key exchange left hanging from one address of the /24 holds its network's one login.
+    const int stalled = ConnectTcp(port_, "127.0.0.1", "127.0.0.4");
+    ASSERT_GE(stalled, 0);
+    const std::string banner = "SSH-2.0-Stalled\r\n";
+    ASSERT_EQ(write(stalled, banner.data(), banner.size()), static_cast<ssize_t>(banner.size()));
+    char greeting[64];
+    ASSERT_GT(read(stalled, greeting, sizeof greeting), 0) << "the gateway's banner";
+    const int another = ConnectTcp(port_, "127.0.0.1", "127.0.0.5");
+    ASSERT_GE(another, 0);
+    EXPECT_NE(WaitLog("limit peer=127.0.0.5:").find("1 SSH login from 127.0.0.0/24 already"),
+              std::string::npos)
+        << ::testing::PrintToString(log_);
+    char byte = 0;
+    EXPECT_EQ(read(another, &byte, 1), 0) << "closed, and sent nothing";
+    close(another);
+    close(stalled);
+    // Another network's caller is let in meanwhile.
+    SshClient elsewhere;
+    ASSERT_TRUE(elsewhere.CallIn(port_, "cy", "127.0.1.9"));
+    EXPECT_TRUE(elsewhere.WaitFor("cy\r\nready\n", 5s)) << elsewhere.data;
 }
 
 TEST_F(SshGateway, TheUserNameIsTheCallersNameCleanedOrAskedFor) {
@@ -459,7 +465,7 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
         {"a client that never finishes the key exchange",
          {"--login-limit", "2"},
          [&] {
-             auto fd = std::make_shared<int>(RawConnection(port_));
+             auto fd = std::make_shared<int>(ConnectTcp(port_));
              const std::string banner = "SSH-2.0-Stalled\r\n";
              EXPECT_EQ(write(*fd, banner.data(), banner.size()),
                        static_cast<ssize_t>(banner.size()));
@@ -529,7 +535,7 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
              const std::string kexinit = std::string("\0\0\1\x2c\x08\x14", 6) + "half";
              for (const std::string& sent : {std::string(), std::string("SSH-2.0-Gone\r\n"),
                                              std::string("SSH-2.0-Gone\r\n") + kexinit}) {
-                 const int fd = RawConnection(port_);
+                 const int fd = ConnectTcp(port_);
                  ASSERT_GE(fd, 0);
                  if (!sent.empty()) {
                      EXPECT_GT(write(fd, sent.data(), sent.size()), 0);
