@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "support/gateway_fixture.h"
 #include "support/telnet_client.h"
 #include "support/terminal_view.h"
 #include "support/tool_runs.h"
@@ -122,34 +123,15 @@ std::string RowTrimmed(const e2e::TerminalView& view, int row) {
     return text;
 }
 
-class ToolsGatewayTerminals : public ::testing::Test {
+class ToolsGatewayTerminals : public GatewayFixture {
   protected:
     void StartServer(const std::vector<std::string>& options) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
-                                         "--port",
-                                         "0",
-                                         "--node-dir",
-                                         nodes_.string(),
-                                         "--door-binary",
-                                         MERVANO_DOOR_PATH,
-                                         "--nodes",
-                                         "6",
-                                         "--per-address",
-                                         "6"};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(MERVANO_EXAMPLES_DIR);
-        server_ = std::make_unique<Child>(args);
-        const std::string line = WaitErrLine(*server_, "listening on ", 5s, log_);
+        const std::string line =
+            StartGateway(With({"--nodes", "6", "--per-address", "6"}, options), MERVANO_DOOR_PATH,
+                         MERVANO_EXAMPLES_DIR, "listening on ");
         port_ = ListeningPort(line);
         ASSERT_NE(port_, 0) << line;
     }
-    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
-
-    TempDir dir_;
-    fs::path nodes_ = dir_.Path() / "nodes";
-    std::unique_ptr<Child> server_;
-    std::uint16_t port_ = 0;
-    std::vector<std::string> log_;
 };
 
 // Each terminal gets the charset it shows, whatever it calls itself, and shows the banner and

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "base/cp437.h"
+#include "support/gateway_fixture.h"
 #include "support/telnet_client.h"
 #include "support/terminal_view.h"
 #include "support/tool_runs.h"
@@ -152,39 +153,22 @@ bool OwnLoopbackWith(const std::vector<std::string>& addresses) {
     return done;
 }
 
-class ToolsTelnetd : public ::testing::Test {
+class ToolsTelnetd : public GatewayFixture {
   protected:
     void SetUp() override {
-        fs::create_directories(door_);
-        WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+        GatewayFixture::SetUp();
         // A door that shows its drop file, then echoes what it is sent.
         WriteScript(showDrop_, "cat DOOR.SYS\nexec cat\n");
     }
 
     void StartServer(const std::vector<std::string>& options, const std::string& doorBinary = {},
                      const fs::path& doorDir = {}) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
-                                         "--port",
-                                         "0",
-                                         "--node-dir",
-                                         nodes_.string(),
-                                         "--door-binary",
-                                         doorBinary.empty() ? showDrop_.string() : doorBinary};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(doorDir.empty() ? door_.string() : doorDir.string());
-        server_ = std::make_unique<Child>(args);
-        const std::string line = WaitLog("listening on ", 5s);
+        const std::string line =
+            StartGateway(options, doorBinary.empty() ? showDrop_.string() : doorBinary, doorDir,
+                         "listening on ");
         port_ = ListeningPort(line);
         ASSERT_NE(port_, 0) << line;
     }
-
-    // The next log line holding `text` (earlier lines are kept in `log`).
-    std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
-        return WaitErrLine(*server_, text, limit, log_);
-    }
-
-    // A line holding `text` was logged already or comes within a few seconds.
-    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
 
     // A caller in the door: connected, past the name prompt when there is one, its drop file
     // shown by the stand-in door.
@@ -271,14 +255,8 @@ class ToolsTelnetd : public ::testing::Test {
         });
     }
 
-    TempDir dir_;
     std::vector<std::unique_ptr<Tmpfs>> mounts_;
-    fs::path door_ = dir_.Path() / "door";
-    fs::path nodes_ = dir_.Path() / "nodes";
     fs::path showDrop_ = dir_.Path() / "show-drop";
-    std::unique_ptr<Child> server_;
-    std::uint16_t port_ = 0;
-    std::vector<std::string> log_;
 };
 
 // Quick settings: nothing to detect, so the prompt or the door comes at once.
@@ -741,13 +719,13 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
          {"--stall-limit", "2"},
          [&](TelnetClient& caller) {
              Flood(caller.Socket(), std::string(4096, 'x'), 6s);
-             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << AllLogged();
          }},
         {"Enter at the name prompt, never reading",
          {"--ask-name", "--stall-limit", "2"},
          [&](TelnetClient& caller) {
              Flood(caller.Socket(), std::string(4096, '\r'), 6s);
-             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << ::testing::PrintToString(log_);
+             EXPECT_NE(WaitLog("how=hang-up", 10s), "") << AllLogged();
          }},
         {"100 KB subnegotiation",
          {},
@@ -792,8 +770,7 @@ TEST_F(ToolsTelnetd, HostileCallersAreBounded) {
                  open += fs::read_symlink(entry.path(), e).string() + " ";
              }
              EXPECT_EQ(OpenDescriptors(server_->Pid()), descriptors)
-                 << open << " children " << Children(server_->Pid())
-                 << ::testing::PrintToString(log_);
+                 << open << " children " << Children(server_->Pid()) << AllLogged();
              // The passers' doors are all gone again: only the attacker's runs.
              const auto doors = [&] {
                  std::istringstream list(Children(server_->Pid()));
@@ -890,7 +867,7 @@ TEST_F(ToolsTelnetd, HostileNodesAndDoorsAreBounded) {
              EXPECT_EQ(LoggedLines("node 1 skipped: node directory " + (nodes_ / "node1").string() +
                                    " is not a directory"),
                        1)
-                 << ::testing::PrintToString(log_);
+                 << AllLogged();
              EXPECT_EQ(ReadFile(nodes_ / "node1"), "not a directory");
          }},
         {"node1 a link to a directory elsewhere",

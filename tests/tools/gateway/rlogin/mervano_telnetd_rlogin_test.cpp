@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/e2e_door.h"
+#include "support/gateway_fixture.h"
 #include "support/openssh.h"
 #include "support/readme_recipes.h"
 #include "support/rlogin_board.h"
@@ -39,42 +40,25 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class ToolsTelnetdRlogin : public ::testing::Test {
+class ToolsTelnetdRlogin : public GatewayFixture {
   protected:
     void SetUp() override {
-        fs::create_directories(door_);
-        WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+        GatewayFixture::SetUp();
         // A door that shows its drop file and the board it was told of, then echoes.
         WriteScript(showDrop_, "cat DOOR.SYS\necho \"board=$MERVANO_BOARD.\"\nexec cat\n");
     }
 
     void StartServer(const std::vector<std::string>& options, const std::string& doorBinary = {},
                      const fs::path& doorDir = {}) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
-                                         "--port",
-                                         "0",
-                                         "--rlogin",
-                                         "0",
-                                         "--node-dir",
-                                         nodes_.string(),
-                                         "--door-binary",
-                                         doorBinary.empty() ? showDrop_.string() : doorBinary};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(doorDir.empty() ? door_.string() : doorDir.string());
-        server_ = std::make_unique<Child>(args);
-        const std::string line = WaitLog("rlogin for boards on ", 5s);
-        ASSERT_NE(line.find(" port "), std::string::npos) << ::testing::PrintToString(log_);
+        const std::string line = StartGateway(With({"--rlogin", "0"}, options),
+                                              doorBinary.empty() ? showDrop_.string() : doorBinary,
+                                              doorDir, "rlogin for boards on ");
+        ASSERT_NE(line.find(" port "), std::string::npos) << AllLogged();
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(" port ") + 6)));
         telnetPort_ = ListeningPort(*std::find_if(log_.begin(), log_.end(), [](const auto& seen) {
             return seen.find("listening on ") != std::string::npos;
         }));
     }
-
-    std::string WaitLog(const std::string& text, std::chrono::milliseconds limit) {
-        return WaitErrLine(*server_, text, limit, log_);
-    }
-    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
-    std::string AllLogged() const { return ::testing::PrintToString(log_); }
 
     // A board's caller in the door: the handshake answered, the drop file shown.
     std::unique_ptr<RloginBoard> LinkIn(const std::string& serverUser,
@@ -86,14 +70,8 @@ class ToolsTelnetdRlogin : public ::testing::Test {
         return board;
     }
 
-    TempDir dir_;
-    fs::path door_ = dir_.Path() / "door";
-    fs::path nodes_ = dir_.Path() / "nodes";
     fs::path showDrop_ = dir_.Path() / "show-drop";
-    std::unique_ptr<Child> server_;
-    std::uint16_t port_ = 0;
     std::uint16_t telnetPort_ = 0;
-    std::vector<std::string> log_;
 };
 
 // rsh-redone's rlogin, as a person types into it: the door's banner, a menu page, a listing

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/gateway_fixture.h"
 #include "support/pty_program.h"
 #include "support/ssh_client.h"
 #include "support/tool_runs.h"
@@ -27,11 +28,10 @@ constexpr const char* IntroPrompt = "Press ENTER To Continue -> ";
 constexpr const char* MenuPrompt = "Listing Number or Press ENTER to continue -> ";
 constexpr const char* ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
 
-class SshGateway : public ::testing::Test {
+class SshGateway : public GatewayFixture {
   protected:
     void SetUp() override {
-        fs::create_directories(door_);
-        WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+        GatewayFixture::SetUp();
         // A door that shows its caller's name, then echoes what it is sent; for a caller
         // named flood, it sends far more than anyone reads instead.
         WriteScript(echoDoor_,
@@ -43,38 +43,16 @@ class SshGateway : public ::testing::Test {
     // The gateway with SSH on a port of its own; the sample directory and the real door
     // when `realDoor`.
     void StartServer(const std::vector<std::string>& options, bool realDoor = false) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
-                                         "--port",
-                                         "0",
-                                         "--ssh",
-                                         "0",
-                                         "--ssh-host-key",
-                                         key_.string(),
-                                         "--node-dir",
-                                         nodes_.string(),
-                                         "--door-binary",
-                                         realDoor ? MERVANO_DOOR_PATH : echoDoor_.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(realDoor ? MERVANO_EXAMPLES_DIR : door_.string());
-        server_ = std::make_unique<Child>(args);
-        const std::string line = WaitLog("SSH on 127.0.0.1 port ", 5s);
-        ASSERT_NE(line, "") << ::testing::PrintToString(log_);
+        const std::string line = StartGateway(
+            With({"--ssh", "0", "--ssh-host-key", key_.string()}, options),
+            realDoor ? MERVANO_DOOR_PATH : echoDoor_.string(),
+            realDoor ? fs::path(MERVANO_EXAMPLES_DIR) : fs::path(), "SSH on 127.0.0.1 port ");
+        ASSERT_NE(line, "") << AllLogged();
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(' ') + 1)));
         const std::string key = WaitLog("SSH host key 256 SHA256:", 5s);
-        ASSERT_NE(key, "") << ::testing::PrintToString(log_);
+        ASSERT_NE(key, "") << AllLogged();
         fingerprint_ = key.substr(key.find("SHA256:"));
         fingerprint_ = fingerprint_.substr(0, fingerprint_.find(' '));
-    }
-
-    std::string WaitLog(const std::string& text, std::chrono::milliseconds limit = 5s) {
-        return WaitErrLine(*server_, text, limit, log_);
-    }
-    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
-    // Among the lines read so far, without waiting for more.
-    bool InLog(const std::string& text) const {
-        return std::any_of(log_.begin(), log_.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
     }
 
     // OpenSSH's client, as a caller types it, trusting the gateway's key on first sight.
@@ -106,15 +84,9 @@ class SshGateway : public ::testing::Test {
         EXPECT_EQ(ChildrenLeft(server_->Pid(), 5s), "") << "doors left running";
     }
 
-    TempDir dir_;
-    fs::path door_ = dir_.Path() / "door";
-    fs::path nodes_ = dir_.Path() / "nodes";
     fs::path key_ = dir_.Path() / "ssh_host_ed25519_key";
     fs::path echoDoor_ = dir_.Path() / "echo-door";
-    std::unique_ptr<Child> server_;
-    std::uint16_t port_ = 0;
     std::string fingerprint_;
-    std::vector<std::string> log_;
 };
 
 const std::vector<std::string> Plain = {"--ansi", "no", "--charset", "cp437"};
@@ -157,7 +129,7 @@ TEST_F(SshGateway, OpenSshAndPlinkMakeAWholeCall) {
         ASSERT_TRUE(caller.WaitFor(MenuPrompt, 10s, seen)) << caller.output.substr(seen);
         caller.Type("q\r");
         EXPECT_EQ(caller.Wait(15s), 0) << caller.output.substr(seen);
-        ASSERT_TRUE(Logged(" end node=")) << ::testing::PrintToString(log_);
+        ASSERT_TRUE(Logged(" end node=")) << AllLogged();
         const std::string end = *std::find_if(log_.rbegin(), log_.rend(), [](const auto& line) {
             return line.find(" end node=") != std::string::npos;
         });
@@ -200,7 +172,7 @@ TEST_F(SshGateway, ExecSftpAndForwardingAreRefused) {
         EXPECT_NE(result.exitCode, 0);
         EXPECT_NE(result.err.find(one.says), std::string::npos) << result.err;
         EXPECT_NE(WaitLog("dropped peer=127.0.0.1:", 5s).find("refused"), std::string::npos)
-            << ::testing::PrintToString(log_);
+            << AllLogged();
     }
     // -L: the forward is asked for when its port is used, and refused then.
     PtyProgram forwarder(Ssh({"-N", "-L", local, "ada@127.0.0.1"}), {});
@@ -298,7 +270,7 @@ TEST_F(SshGateway, OneNetworksCallsAreLimitedAsOverTelnet) {
     ASSERT_GE(another, 0);
     EXPECT_NE(WaitLog("limit peer=127.0.0.5:").find("1 SSH login from 127.0.0.0/24 already"),
               std::string::npos)
-        << ::testing::PrintToString(log_);
+        << AllLogged();
     char byte = 0;
     EXPECT_EQ(read(another, &byte, 1), 0) << "closed, and sent nothing";
     close(another);

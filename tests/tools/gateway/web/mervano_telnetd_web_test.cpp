@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/cp437.h"
+#include "support/gateway_fixture.h"
 #include "support/tool_runs.h"
 #include "support/web_client.h"
 
@@ -76,45 +77,22 @@ class HeadFlood {
     std::thread thread_;
 };
 
-class WebGateway : public ::testing::Test {
+class WebGateway : public GatewayFixture {
   protected:
     void SetUp() override {
-        fs::create_directories(door_);
-        WriteFile(door_ / "MERVANO.CNF", "1\r\n1\r\nACME\r\n");
+        GatewayFixture::SetUp();
         // A door that says it is there, then echoes what it is sent.
         WriteScript(echoDoor_, "echo ready\nexec cat\n");
     }
 
     void StartServer(const std::vector<std::string>& options = {}, const fs::path& door = {}) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH,
-                                         "--port",
-                                         "0",
-                                         "--web",
-                                         "0",
-                                         "--ansi",
-                                         "no",
-                                         "--nodes",
-                                         "8",
-                                         "--per-address",
-                                         "8",
-                                         "--node-dir",
-                                         nodes_.string(),
-                                         "--door-binary",
-                                         door.empty() ? echoDoor_.string() : door.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(door_.string());
-        server_ = std::make_unique<Child>(args);
-        const std::string line = WaitLog("web page at http://", 5s);
-        ASSERT_NE(line, "") << ::testing::PrintToString(log_);
+        const std::string line = StartGateway(
+            With({"--web", "0", "--ansi", "no", "--nodes", "8", "--per-address", "8"}, options),
+            door.empty() ? echoDoor_.string() : door.string(), {}, "web page at http://");
+        ASSERT_NE(line, "") << AllLogged();
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
         host_ = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
     }
-
-    std::string WaitLog(const std::string& text, std::chrono::milliseconds limit = 5s) {
-        return WaitErrLine(*server_, text, limit, log_);
-    }
-    // A line holding `text` was logged already or comes within a few seconds.
-    bool Logged(const std::string& text) { return ErrLineLogged(*server_, text, 5s, log_); }
 
     // A call from the page, in the door; the door's greeting taken.
     std::unique_ptr<WebClient> CallIn(const char* source = nullptr) {
@@ -145,13 +123,9 @@ class WebGateway : public ::testing::Test {
             std::this_thread::sleep_for(20ms);
         }
         WaitLog("no such line", 100ms);  // what the gateway has said, for the message
-        EXPECT_EQ(Children(server_->Pid()), "")
-            << "doors left running; the log: " << ::testing::PrintToString(log_);
+        EXPECT_EQ(Children(server_->Pid()), "") << "doors left running; the log: " << AllLogged();
     }
 
-    TempDir dir_;
-    fs::path door_ = dir_.Path() / "door";
-    fs::path nodes_ = dir_.Path() / "nodes";
     fs::path echoDoor_ = dir_.Path() / "echo-door";
     // A page load as a browser makes it, from `source`: the page and its script on one
     // connection, then the call's WebSocket, into the door, all within `limit`.
@@ -173,10 +147,7 @@ class WebGateway : public ::testing::Test {
                call.WaitForScreen("ready\n", left()) && Clock::now() <= start + limit;
     }
 
-    std::unique_ptr<Child> server_;
-    std::uint16_t port_ = 0;
     std::string host_;  // the Host header a browser sends for the page
-    std::vector<std::string> log_;
 };
 
 TEST_F(WebGateway, ServesThePageAndNothingElse) {
