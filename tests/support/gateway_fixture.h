@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tool_runs.h"
@@ -54,6 +55,19 @@ class GatewayFixture : public ::testing::Test {
         });
     }
     std::string AllLogged() const { return ::testing::PrintToString(log_); }
+
+    // Command lines (the gateway's arguments) each refused at once as a wrong command line
+    // is, its line saying the text paired with it.
+    using Refusals = std::vector<std::pair<std::vector<std::string>, std::string>>;
+    static void ExpectRefused(const Refusals& cases) {
+        for (const auto& [options, message] : cases) {
+            std::vector<std::string> args = {MERVANO_TELNETD_PATH};
+            args.insert(args.end(), options.begin(), options.end());
+            const RunResult result = RunTool(args);
+            EXPECT_EQ(result.exitCode, 2) << message;
+            EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        }
+    }
 
     TempDir dir_;
     std::filesystem::path door_ = dir_.Path() / "door";

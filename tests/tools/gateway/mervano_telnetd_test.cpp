@@ -1028,7 +1028,7 @@ TEST_F(ToolsTelnetd, ADoorFloodingACallerWhoDoesNotReadIsHeldBack) {
 }
 
 TEST_F(ToolsTelnetd, AWrongCommandLineSaysWhatIsWrong) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+    const Refusals cases = {
         {{"--nodes", "0", door_.string()}, "--nodes takes 1 to 999"},
         {{"--ansi", "maybe", door_.string()}, "--ansi takes yes, no or detect"},
         {{"--listen", "[::1", door_.string()}, "no closing ]"},
@@ -1042,13 +1042,7 @@ TEST_F(ToolsTelnetd, AWrongCommandLineSaysWhatIsWrong) {
         {{"--door-binary", showDrop_.string(), (dir_.Path() / "missing").string()},
          "door directory"},
     };
-    for (const auto& [options, message] : cases) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    }
+    ExpectRefused(cases);
 }
 
 }  // namespace

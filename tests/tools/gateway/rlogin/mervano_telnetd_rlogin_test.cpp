@@ -429,7 +429,7 @@ TEST_F(ToolsTelnetdRlogin, HostileConnectionsAreBounded) {
 }
 
 TEST_F(ToolsTelnetdRlogin, AWrongCommandLineSaysWhatIsWrong) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+    const Refusals cases = {
         {{"--rlogin", "65536", door_.string()}, "--rlogin takes PORT or ADDR:PORT"},
         {{"--rlogin", "localhost", door_.string()}, "--rlogin takes PORT or ADDR:PORT"},
         {{"--rlogin-from", "board.example.org", door_.string()}, "not a numeric address"},
@@ -438,13 +438,7 @@ TEST_F(ToolsTelnetdRlogin, AWrongCommandLineSaysWhatIsWrong) {
         {{"--rlogin-tags", "[XA]", door_.string()}, "without brackets"},
         {{"--rlogin", "0", "--inetd", door_.string()}, "--rlogin and --inetd exclude each other"},
     };
-    for (const auto& [options, message] : cases) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    }
+    ExpectRefused(cases);
 }
 
 }  // namespace

@@ -307,19 +307,13 @@ TEST_F(SshGateway, TheUserNameIsTheCallersNameCleanedOrAskedFor) {
 }
 
 TEST_F(SshGateway, AWrongCommandLineOrKeySaysWhatToDo) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+    const Refusals usage = {
         {{"--ssh", "65536", door_.string()}, "--ssh takes PORT or ADDR:PORT"},
         {{"--ssh", "localhost", door_.string()}, "--ssh takes PORT or ADDR:PORT"},
         {{"--ssh", "0", "--inetd", door_.string()}, "--ssh and --inetd exclude each other"},
         {{"--ssh", "0"}, "expected the door directory"},
     };
-    for (const auto& [options, message] : usage) {
-        std::vector<std::string> args = {MERVANO_TELNETD_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        const RunResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
-    }
+    ExpectRefused(usage);
     // Keys the gateway will not use, each refused at the start with what to do about it.
     const fs::path other = dir_.Path() / "elsewhere";
     ASSERT_EQ(
