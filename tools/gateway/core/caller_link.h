@@ -85,7 +85,9 @@ class CallerLink {
     virtual void DiscardInput() = 0;
     virtual void DiscardOutput() = 0;
 
-    // Bytes on the wire so far, both ways, for the log.
+    // Bytes so far, both ways, as the call's own connection carries them (where a protocol
+    // has a channel of the call's apart from its own messages, SSH's or a WebSocket's, that
+    // channel's): for the log, and, out, whether the caller still takes the screen.
     virtual std::uint64_t BytesIn() const = 0;
     virtual std::uint64_t BytesOut() const = 0;
 

@@ -55,7 +55,6 @@ SshCaller::SshCaller(EventLoop& loop, ssh_session session, CallerPeer peer, Owne
     channelCallbacks_.channel_shell_request_function = &SshCaller::OnShellRequest;
 
     ssh_set_blocking(session_, 0);
-    ssh_set_counters(session_, &counter_, nullptr);
     ssh_set_auth_methods(
         session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
     ssh_set_server_callbacks(session_, &serverCallbacks_);
@@ -147,6 +146,7 @@ ssh_channel SshCaller::OnSessionChannel(ssh_session session, void* self) {
 int SshCaller::OnData(ssh_session, ssh_channel, void* data, uint32_t length, int isStderr,
                       void* self) {
     SshCaller& caller = Self(self);
+    caller.bytesIn_ += length;
     if (isStderr == 0 && caller.stage_ == Stage::Open) {
         const std::size_t room = InputHardLimit - std::min(InputHardLimit, caller.input_.Size());
         caller.input_.Append({static_cast<const char*>(data), std::min<std::size_t>(length, room)});
@@ -306,6 +306,7 @@ void SshCaller::WriteOutput() {
         }
         if (written <= 0) break;
         output_.Consume(static_cast<std::size_t>(written));
+        bytesOut_ += static_cast<std::uint64_t>(written);
         wrote = true;
     }
     if (wrote && stage_ == Stage::Open) roomGrew_ = true;

@@ -75,8 +75,10 @@ class SshCaller final : public CallerLink {
     std::size_t Unsent() const override { return output_.Size(); }
     void DiscardInput() override;
     void DiscardOutput() override { output_.Clear(); }
-    std::uint64_t BytesIn() const override { return counter_.in_bytes; }
-    std::uint64_t BytesOut() const override { return counter_.out_bytes; }
+    // The session channel's bytes, each way: SSH's own messages are not the caller's, and a
+    // client that answers them while its window stays shut takes none of the screen.
+    std::uint64_t BytesIn() const override { return bytesIn_; }
+    std::uint64_t BytesOut() const override { return bytesOut_; }
     void Close(std::chrono::milliseconds linger) override;
     bool Finished() const override { return stage_ == Stage::Done; }
 
@@ -134,7 +136,8 @@ class SshCaller final : public CallerLink {
     Listener* listener_ = nullptr;
     ssh_server_callbacks_struct serverCallbacks_{};
     ssh_channel_callbacks_struct channelCallbacks_{};
-    ssh_counter_struct counter_{};
+    std::uint64_t bytesIn_ = 0;
+    std::uint64_t bytesOut_ = 0;
 
     Stage stage_ = Stage::KeyExchange;
     CallerTerminal terminal_;

@@ -494,6 +494,24 @@ TEST_F(SshGateway, HostileCallersAreBounded) {
          {"--stall-limit", "2"},
          neverReading([&] { return Ssh({"flood@127.0.0.1"}); }),
          floodHungUp},
+        // The client reads its socket, and keeps asking for what it is refused, so that
+        // the gateway has answers to send: the screen, held back by a window the client
+        // never opens again, goes out no more for that.
+        {"a caller whose window stays shut, asking again and again",
+         {"--stall-limit", "2"},
+         noAttacker,
+         [&](std::shared_ptr<void>&) {
+             SshClient attacker;
+             ASSERT_TRUE(attacker.CallIn(port_, "flood"));
+             std::string end;
+             const auto deadline = Clock::now() + 10s;
+             for (int asked = 0; end.empty() && Clock::now() < deadline; ++asked) {
+                 EXPECT_NE(ssh_channel_request_env(attacker.Channel(), "LANG", "C"), SSH_OK);
+                 if (asked == 5) doorHeldBack();
+                 end = WaitLog("name=\"flood\"", 200ms);
+             }
+             EXPECT_NE(end.find(" how=hang-up "), std::string::npos) << AllLogged();
+         }},
         {"a disconnect at every step of the way in",
          {},
          noAttacker,
