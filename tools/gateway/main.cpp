@@ -351,10 +351,11 @@ void StartTransports(Transports& transports, const tools::TelnetdOptions& option
     }
     try {
         if (options.web) {
-            transports.web = tools::StartWeb(loop,
-                                             {std::move(listeners.web), options.webFiles,
-                                              options.webProxies, WebHostNames(options)},
-                                             log, admit);
+            transports.web =
+                tools::StartWeb(loop,
+                                {std::move(listeners.web), options.webFiles, options.webProxies,
+                                 WebHostNames(options), settings.perNetwork},
+                                log, admit);
         }
         if (!options.ssh.empty()) {
             transports.ssh =

@@ -25,7 +25,8 @@ class WebTerminal final : public WebFront {
     WebTerminal(EventLoop& loop, WebFrontSettings settings, const GatewayLog& log,
                 CallerArrival arrival)
         : server_(loop, WebFiles::Load(settings.files.empty() ? DefaultFiles() : settings.files),
-                  WebSettings{settings.proxies, settings.hosts}, log, std::move(arrival)),
+                  WebSettings{settings.proxies, settings.hosts, settings.perNetwork}, log,
+                  std::move(arrival)),
           acceptor_(loop, std::move(settings.sockets), log, [this](int fd) { server_.Adopt(fd); }) {
     }
 

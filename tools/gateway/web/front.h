@@ -9,6 +9,7 @@
 
 #include "tools/common/events/loop.h"
 #include "tools/gateway/core/caller_link.h"
+#include "tools/gateway/core/caller_network.h"
 #include "tools/gateway/core/listen_address.h"
 #include "tools/gateway/core/log.h"
 
@@ -20,6 +21,8 @@ struct WebFrontSettings {
     std::vector<std::string> proxies;  // numeric addresses (CanonicalAddress)
     // Names a request's Host may give besides the address it came in at and localhost.
     std::vector<std::string> hosts;
+    // How wide the network is that the limits on one address's connections count by.
+    NetworkBits perNetwork;
 };
 
 class WebFront {

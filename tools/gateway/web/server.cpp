@@ -143,6 +143,7 @@ void WebServer::Adopt(int fd) {
     Connection connection;
     connection.peer = PeerOf(fd, "web");
     connection.address = connection.peer.address;
+    connection.network = CallerNetwork(connection.address, settings_.perNetwork);
     connection.local = LocalAddressOf(fd);
     const auto& proxies = settings_.proxies;
     connection.viaProxy =
@@ -153,16 +154,16 @@ void WebServer::Adopt(int fd) {
         close(fd);
         return;
     }
-    const auto from = perAddress_.find(connection.address);
+    const auto from = perAddress_.find(connection.network);
     if (!connection.viaProxy && from != perAddress_.end() && from->second >= PerAddressLimit) {
         WarnAtLimit("web: connections refused: " + std::to_string(PerAddressLimit) +
-                    " web connections from " + connection.address);
+                    " web connections from " + connection.network);
         close(fd);
         return;
     }
     lws* wsi = lws_adopt_socket_vhost(vhost_, fd);  // closes fd when it fails
     if (wsi == nullptr) return;
-    ++perAddress_[connection.address];
+    ++perAddress_[connection.network];
     connection.headSince = EventLoop::Clock::now();
     connections_.emplace(wsi, std::move(connection));
     MakeRoomFor(wsi);
@@ -177,10 +178,10 @@ void WebServer::MakeRoomFor(lws* wsi) {
         std::vector<lws*> holders;
         for (const auto& [other, connection] : connections_) {
             if (other == wsi || connection.stage != Stage::Head || connection.givenUp) continue;
-            heads.push_back({connection.address, connection.headSince, Unread(other)});
+            heads.push_back({connection.network, connection.headSince, Unread(other)});
             holders.push_back(other);
         }
-        const auto victim = HeadToGiveUp(heads, newcomer->second.address, newcomer->second.viaProxy,
+        const auto victim = HeadToGiveUp(heads, newcomer->second.network, newcomer->second.viaProxy,
                                          {HeaderSlots, HeaderSlotsPerAddress});
         if (!victim) return;
         lws* const given = holders[*victim];
@@ -238,7 +239,7 @@ bool WebServer::HostNamesGateway(lws* wsi, const Connection& connection) {
 void WebServer::Forget(lws* wsi) {
     const auto found = connections_.find(wsi);
     if (found == connections_.end()) return;
-    const auto count = perAddress_.find(found->second.address);
+    const auto count = perAddress_.find(found->second.network);
     if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
     connections_.erase(found);
 }

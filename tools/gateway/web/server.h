@@ -13,6 +13,7 @@
 
 #include "tools/common/events/loop.h"
 #include "tools/gateway/core/caller_link.h"
+#include "tools/gateway/core/caller_network.h"
 #include "tools/gateway/core/log.h"
 #include "tools/gateway/web/files.h"
 #include "tools/gateway/web/uv_loop_bridge.h"
@@ -32,6 +33,9 @@ struct WebSettings {
     // the sysop's names for the gateway (behind a proxy, the proxy's), host names or numeric
     // addresses.
     std::vector<std::string> hosts;
+    // The limits on one address's connections and header slots count its network as one
+    // address, as the gateway's limit on calls does (--per-network).
+    NetworkBits perNetwork;
 };
 
 class WebServer {
@@ -82,7 +86,8 @@ class WebServer {
     // response going out, or a WebSocket.
     enum class Stage { Head, Response, WebSocket };
     struct Connection {
-        std::string address;  // as accepted: the limits' key
+        std::string address;  // as accepted
+        std::string network;  // the address's network (NetworkBits): the limits' key
         std::string local;    // the address it came in at
         bool viaProxy = false;
         CallerPeer peer;  // the caller, as far as is known

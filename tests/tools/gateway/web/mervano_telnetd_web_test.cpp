@@ -470,36 +470,53 @@ TEST_F(WebGateway, APageIsACallerLikeAnyOther) {
 // Connections that hold the web port (here, responses that are never read) are counted per
 // address: past the limit, one more from that address is closed unanswered, others are
 // served, and an address whose connections have gone is served again.
+// One address holds so many connections at once; with --per-network, one network does, as it
+// has so many calls.
 TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
-    StartServer();
-    const std::string request = "GET / HTTP/1.1\r\n" + host_ + "\r\n";
-    const auto served = [&](const char* source) {
-        WebClient client;
-        if (!client.Connect(port_, source)) return false;
-        client.SendRaw(request);
-        return Status(client.Head(3s)) == "200";
+    struct Case {
+        std::vector<std::string> options;
+        std::string counted;   // what the limit counted the connections from
+        bool neighbourServed;  // ... and whether 127.0.0.6 is another address for it
     };
-    std::vector<std::unique_ptr<WebClient>> held;
-    for (int i = 0; i < 16; ++i) {
-        held.push_back(std::make_unique<WebClient>());
-        held.back()->receiveBuffer = 4096;
-        ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
-        held.back()->SendRaw("GET /xterm.mjs HTTP/1.1\r\n" + host_ + "\r\n");
+    const Case cases[] = {
+        {{}, "127.0.0.5", true},
+        {{"--per-network", "24,64"}, "127.0.0.0/24", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted);
+        log_.clear();
+        StartServer(c.options);
+        const std::string request = "GET / HTTP/1.1\r\n" + host_ + "\r\n";
+        const auto served = [&](const char* source) {
+            WebClient client;
+            if (!client.Connect(port_, source)) return false;
+            client.SendRaw(request);
+            return Status(client.Head(3s)) == "200";
+        };
+        std::vector<std::unique_ptr<WebClient>> held;
+        for (int i = 0; i < 16; ++i) {
+            held.push_back(std::make_unique<WebClient>());
+            held.back()->receiveBuffer = 4096;
+            ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
+            held.back()->SendRaw("GET /xterm.mjs HTTP/1.1\r\n" + host_ + "\r\n");
+        }
+        WebClient over;
+        ASSERT_TRUE(over.Connect(port_, "127.0.0.5"));
+        over.SendRaw(request);
+        EXPECT_EQ(over.Head(3s), "");
+        EXPECT_TRUE(over.closed);
+        EXPECT_TRUE(Logged("web: connections refused: 16 web connections from " + c.counted));
+        EXPECT_EQ(served("127.0.0.6"), c.neighbourServed);
+        EXPECT_TRUE(served("127.0.1.6")) << "another network";
+        held.clear();
+        bool again = false;
+        for (int attempt = 0; attempt < 20 && !again; ++attempt) {
+            again = served("127.0.0.5");
+            if (!again) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(again) << "the address's connections have gone, its count has not";
+        server_.reset();
     }
-    WebClient over;
-    ASSERT_TRUE(over.Connect(port_, "127.0.0.5"));
-    over.SendRaw(request);
-    EXPECT_EQ(over.Head(3s), "");
-    EXPECT_TRUE(over.closed);
-    EXPECT_TRUE(Logged("web: connections refused: 16 web connections from 127.0.0.5"));
-    EXPECT_TRUE(served("127.0.0.6"));
-    held.clear();
-    bool again = false;
-    for (int attempt = 0; attempt < 20 && !again; ++attempt) {
-        again = served("127.0.0.5");
-        if (!again) std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_TRUE(again) << "the address's connections have gone, its count has not";
 }
 
 TEST_F(WebGateway, TheWebPortMayHaveAnAddressOfItsOwn) {
