@@ -324,8 +324,9 @@ bool SshCaller::AnythingToTell() const {
            (owner_ != nullptr && stage_ == Stage::Done);
 }
 
-// The door's status as the client's own (0: it ended well), then the channel's end; the
-// client answers with its own close and goes.
+// An exit status of 0 for the client to end with (the link knows nothing of how the call
+// ended: the log says that), then the channel's end; the client answers with its own close
+// and goes.
 void SshCaller::CloseChannel() {
     stage_ = Stage::Draining;
     if (remoteClosed_) {
