@@ -45,6 +45,7 @@ class Caller {
     }
 
     bool Connect(std::uint16_t port) { return client_.Connect(port); }
+    void HangUp() { client_.HangUp(); }
     // How the gateway's log names this caller: "peer=127.0.0.1:40022 via=telnet".
     std::string Peer() const {
         sockaddr_in address{};
@@ -175,8 +176,7 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
         Caller caller(c.type, c.decoding);
         ASSERT_TRUE(caller.Connect(port_));
         ASSERT_TRUE(caller.WaitShown(IntroPrompt, 10s)) << caller.Screen();
-        EXPECT_TRUE(
-            Logged(caller.Peer() + " term=" + c.type + " size=80x25 " + c.logged + " ansi=yes"));
+        const std::string peer = caller.Peer();
         const e2e::TerminalView& view = caller.View();
         // The door's clear leaves its line end: the drawing starts on the second row.
         EXPECT_EQ(ColumnOf(view, 2, Title), 8 + 1 + 15) << caller.Screen();
@@ -202,6 +202,14 @@ TEST_F(ToolsGatewayTerminals, EachGetsTheCharsetItShowsAndTheBoxesAsDrawn) {
                 << "row " << row << ": " << text << "\n"
                 << caller.Screen();
         }
+        // How it was found, and what the terminal called itself, as the call's end line has
+        // it: a terminal may answer the cursor position before it names itself (PuTTY does),
+        // and then the door's line comes before the name.
+        caller.HangUp();
+        const std::string end = WaitLog(" duration=");
+        EXPECT_NE(end.find(peer + " term=" + c.type + " size=80x25 " + c.logged + " ansi=yes"),
+                  std::string::npos)
+            << AllLogged();
     }
 }
 
