@@ -143,11 +143,14 @@ void WebServer::Adopt(int fd) {
     Connection connection;
     connection.peer = PeerOf(fd, "web");
     connection.address = connection.peer.address;
-    connection.network = CallerNetwork(connection.address, settings_.perNetwork);
     connection.local = LocalAddressOf(fd);
     const auto& proxies = settings_.proxies;
     connection.viaProxy =
         std::find(proxies.begin(), proxies.end(), connection.address) != proxies.end();
+    // A trusted proxy speaks for many callers: its own address stands apart from its network.
+    connection.network = connection.viaProxy
+                             ? connection.address
+                             : CallerNetwork(connection.address, settings_.perNetwork);
     if (connections_.size() >= ConnectionLimit) {
         WarnAtLimit("web: connections refused: " + std::to_string(ConnectionLimit) +
                     " web connections at once");

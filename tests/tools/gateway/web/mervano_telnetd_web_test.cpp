@@ -473,6 +473,21 @@ TEST_F(WebGateway, APageIsACallerLikeAnyOther) {
 // One address holds so many connections at once; with --per-network, one network does, as it
 // has so many calls.
 TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
+    const auto served = [&](const char* source) {
+        WebClient client;
+        if (!client.Connect(port_, source)) return false;
+        client.SendRaw("GET / HTTP/1.1\r\n" + host_ + "\r\n");
+        return Status(client.Head(3s)) == "200";
+    };
+    // 16 connections from 127.0.0.5, each with a response it does not read.
+    const auto hold = [&](std::vector<std::unique_ptr<WebClient>>& held) {
+        for (int i = 0; i < 16; ++i) {
+            held.push_back(std::make_unique<WebClient>());
+            held.back()->receiveBuffer = 4096;
+            ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
+            held.back()->SendRaw("GET /xterm.mjs HTTP/1.1\r\n" + host_ + "\r\n");
+        }
+    };
     struct Case {
         std::vector<std::string> options;
         std::string counted;   // what the limit counted the connections from
@@ -486,23 +501,11 @@ TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
         SCOPED_TRACE(c.counted);
         log_.clear();
         StartServer(c.options);
-        const std::string request = "GET / HTTP/1.1\r\n" + host_ + "\r\n";
-        const auto served = [&](const char* source) {
-            WebClient client;
-            if (!client.Connect(port_, source)) return false;
-            client.SendRaw(request);
-            return Status(client.Head(3s)) == "200";
-        };
         std::vector<std::unique_ptr<WebClient>> held;
-        for (int i = 0; i < 16; ++i) {
-            held.push_back(std::make_unique<WebClient>());
-            held.back()->receiveBuffer = 4096;
-            ASSERT_TRUE(held.back()->Connect(port_, "127.0.0.5"));
-            held.back()->SendRaw("GET /xterm.mjs HTTP/1.1\r\n" + host_ + "\r\n");
-        }
+        hold(held);
         WebClient over;
         ASSERT_TRUE(over.Connect(port_, "127.0.0.5"));
-        over.SendRaw(request);
+        over.SendRaw("GET / HTTP/1.1\r\n" + host_ + "\r\n");
         EXPECT_EQ(over.Head(3s), "");
         EXPECT_TRUE(over.closed);
         EXPECT_TRUE(Logged("web: connections refused: 16 web connections from " + c.counted));
@@ -517,6 +520,13 @@ TEST_F(WebGateway, OneAddressHoldsAtMostSoManyConnections) {
         EXPECT_TRUE(again) << "the address's connections have gone, its count has not";
         server_.reset();
     }
+    // A trusted proxy's connections are its callers': they count against the limit in all
+    // only, and not against the addresses of its network.
+    StartServer({"--per-network", "24,64", "--web-proxy", "127.0.0.5"});
+    std::vector<std::unique_ptr<WebClient>> proxied;
+    hold(proxied);
+    EXPECT_TRUE(served("127.0.0.5")) << "the proxy";
+    EXPECT_TRUE(served("127.0.0.6")) << "the proxy's neighbour";
 }
 
 TEST_F(WebGateway, TheWebPortMayHaveAnAddressOfItsOwn) {
