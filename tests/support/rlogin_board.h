@@ -61,14 +61,7 @@ class RloginBoard : public BoundedWaits<RloginBoard> {
         }
         return control;
     }
-    void Send(const std::string& bytes) {
-        std::size_t done = 0;
-        while (socket_ >= 0 && done < bytes.size()) {
-            const ssize_t n = send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    void Send(const std::string& bytes) { SendAll(socket_, bytes); }
 
     void HangUp() {
         if (socket_ >= 0) close(socket_);

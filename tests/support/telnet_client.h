@@ -66,14 +66,7 @@ class TelnetClient : public BoundedWaits<TelnetClient> {
     int Socket() const { return socket_; }
 
     void Type(const std::string& typed) { SendRaw(Encode(typed)); }
-    void SendRaw(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(socket_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    void SendRaw(const std::string& bytes) { SendAll(socket_, bytes); }
     void HangUp() {
         if (socket_ >= 0) close(socket_);
         socket_ = -1;

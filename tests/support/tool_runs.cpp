@@ -283,6 +283,15 @@ bool ErrLineLogged(Child& child, const std::string& text, std::chrono::milliseco
     return already || !WaitErrLine(child, text, limit, seen).empty();
 }
 
+void SendAll(int socket, const std::string& bytes) {
+    std::size_t done = 0;
+    while (socket >= 0 && done < bytes.size()) {
+        const ssize_t n = send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 std::size_t Flood(int socket, const std::string& bytes, std::chrono::milliseconds span) {
     const int flags = fcntl(socket, F_GETFL);
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);

@@ -63,6 +63,10 @@ int ListenOnLoopback(std::uint16_t& port);
 int ConnectTcp(std::uint16_t port, const char* address = "127.0.0.1", const char* source = nullptr,
                int receiveBuffer = 0);
 
+// Sends all of `bytes` on the connected `socket`, waiting as it must; stops short when the
+// connection fails (a peer that has gone is no SIGPIPE for the test).
+void SendAll(int socket, const std::string& bytes);
+
 // Runs `args` with standard input `stdinFd` (-1: /dev/null), output and errors captured.
 RunResult RunTool(const std::vector<std::string>& args, int stdinFd = -1,
                   std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -98,14 +98,7 @@ class WebClient : public BoundedWaits<WebClient> {
         return Head(std::chrono::seconds(5)).rfind("HTTP/1.1 101", 0) == 0;
     }
 
-    void SendRaw(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    void SendRaw(const std::string& bytes) { SendAll(socket_, bytes); }
     void Send(const WebFrame& frame) { SendRaw(Encoded(frame)); }
 
     // The response's status line and headers, up to the blank line (taken from `data`).
