@@ -68,6 +68,9 @@ class RloginBoard : public BoundedWaits<RloginBoard> {
         socket_ = -1;
     }
 
+    // Sent back for each cursor position request, as the board's caller's terminal answers it
+    // through the board; empty: nobody answers.
+    std::string answerToCursor;
     std::string data;     // the stream, the handshake's answer included
     std::string urgent;   // the urgent bytes, in the order they came
     bool closed = false;  // the server closed, or reset, the connection
@@ -90,10 +93,20 @@ class RloginBoard : public BoundedWaits<RloginBoard> {
             closed = true;
             return;
         }
-        if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0) return;
+        data.append(buffer, static_cast<std::size_t>(n));
+        if (answerToCursor.empty()) return;
+        static constexpr std::string_view Request = "\x1b[6n";
+        for (std::size_t at = data.find(Request, scanned_); at != std::string::npos;
+             at = data.find(Request, at + Request.size())) {
+            Send(answerToCursor);
+        }
+        // A request split across reads is found once it is whole.
+        scanned_ = data.size() < Request.size() ? 0 : data.size() - Request.size() + 1;
     }
 
     int socket_ = -1;
+    std::size_t scanned_ = 0;
 };
 
 }  // namespace toolstest

@@ -102,13 +102,14 @@ void Call::Start() {
     log_.Event("call " + Describe());
     // The cursor position is asked for to learn whether the terminal takes ANSI, and, after
     // the probe's glyph at the first column, how it shows the glyph's bytes. A caller who
-    // was said to have no ANSI is sent no escape sequence, and nothing is asked of a terminal
-    // whose type the transport vouches for (a board's rlogin names it before anything else).
+    // was said to have no ANSI (by the option, or by a terminal type the transport vouches
+    // for) is sent no escape sequence. A type that vouches for ANSI says nothing of the
+    // charset: a board's caller may sit at any terminal, and only the glyph's answer tells.
     const CallerTerminal told = link_->Terminal();
-    const bool vouched = told.ansi != TerminalAnsi::Unknown;
-    probeGlyph_ = !vouched && settings_.charset == CharsetChoice::Detect &&
-                  settings_.ansi != AnsiChoice::No && !told.utf8;
-    asked_ = !vouched && (probeGlyph_ || settings_.ansi == AnsiChoice::Detect);
+    const bool noAnsi = told.ansi == TerminalAnsi::No || settings_.ansi == AnsiChoice::No;
+    probeGlyph_ = !noAnsi && settings_.charset == CharsetChoice::Detect && !told.utf8;
+    asked_ = !noAnsi && (probeGlyph_ || (settings_.ansi == AnsiChoice::Detect &&
+                                         told.ansi == TerminalAnsi::Unknown));
     if (probeGlyph_) link_->Send(std::string("\r").append(ProbeGlyph));
     if (asked_) link_->Send(CursorReportScanner::Request);
     WatchForStall();

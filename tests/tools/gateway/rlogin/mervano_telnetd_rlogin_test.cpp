@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "support/e2e_door.h"
 #include "support/gateway_fixture.h"
@@ -31,6 +32,10 @@ const std::string IntroPrompt = "Type (Q)uit or Press ENTER To Continue -> ";
 const std::string FirstPrompt = "(Q)uit Select Listing Number or Press ENTER to continue -> ";
 const std::string ListingPause = "Press ENTER To Continue OR (Q) = QUIT -> ";
 const std::string ListingEnd = "Press ENTER To Continue - >";
+// A terminal's answers to the probe, its glyph written at the first column: one column moved
+// (it decodes UTF-8), three (it shows each byte, code page 437).
+constexpr const char* Utf8Answer = "\x1b[1;2R";
+constexpr const char* CodePage437Answer = "\x1b[1;4R";
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -64,6 +69,7 @@ class ToolsTelnetdRlogin : public GatewayFixture {
     std::unique_ptr<RloginBoard> LinkIn(const std::string& serverUser,
                                         const char* source = "127.0.0.1") {
         auto board = std::make_unique<RloginBoard>();
+        board->answerToCursor = CodePage437Answer;
         EXPECT_TRUE(board->Connect(port_, "127.0.0.1", source));
         board->Handshake("board-user", serverUser, "ansi/38400");
         EXPECT_TRUE(board->WaitFor("\r\n38400\r\n60\r\n", 5s)) << board->data << AllLogged();
@@ -88,9 +94,10 @@ TEST_F(ToolsTelnetdRlogin, TheRloginClientMakesAWholeCall) {
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitFor("Mervano Registry Version 2.0")) << client.Output();
     ASSERT_TRUE(client.WaitFor(IntroPrompt)) << client.Output();
-    // No name was asked for, and ANSI was taken from the terminal type: no probe was sent.
+    // No name was asked for. The terminal was asked how it shows the probe's glyph (a type
+    // says nothing of that); nothing answers on this pseudo-terminal, so the type decided.
     EXPECT_EQ(client.Output().find("Your name"), std::string::npos);
-    EXPECT_EQ(client.Output().find("\x1b[6n"), std::string::npos);
+    EXPECT_NE(client.Output().find("\x1b[6n"), std::string::npos);
     client.Send("\r");
     ASSERT_TRUE(client.WaitFor(FirstPrompt)) << client.Output();
     winsize larger{};
@@ -186,6 +193,9 @@ TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
         log_.clear();
         StartServer(c.options);
         RloginBoard board;
+        // The caller's terminal, behind the board, shows the probe as its type says.
+        board.answerToCursor =
+            c.terminal.rfind("xterm", 0) == 0 ? std::string(Utf8Answer) : CodePage437Answer;
         ASSERT_TRUE(board.Connect(port_));
         board.Handshake("client-user", c.serverUser, c.terminal);
         ASSERT_TRUE(board.WaitFor(c.drop, 5s)) << ::testing::PrintToString(board.data);
@@ -212,6 +222,23 @@ TEST_F(ToolsTelnetdRlogin, TheHandshakeMakesTheCall) {
         EXPECT_NE(WaitLog("door node=1", 5s).find("term=xtrnWORDLE charset=cp437"),
                   std::string::npos)
             << AllLogged();
+        server_.reset();
+    }
+    // A type that names ANSI says nothing of the charset: the terminal behind the board is
+    // asked, and its answer wins over what the type would choose.
+    for (const auto& [terminal, answer, charset] :
+         {std::tuple{"ansi", Utf8Answer, "charset=utf8 by=probe"},
+          std::tuple{"xterm", CodePage437Answer, "charset=cp437 by=probe"}}) {
+        SCOPED_TRACE(terminal);
+        log_.clear();
+        StartServer({});
+        RloginBoard board;
+        board.answerToCursor = answer;
+        ASSERT_TRUE(board.Connect(port_));
+        board.Handshake("client-user", "[XA]Ada", terminal);
+        ASSERT_TRUE(board.WaitFor("Ada\r\n1\r\n38400\r\n60\r\nGR\r\n", 5s))
+            << ::testing::PrintToString(board.data);
+        EXPECT_NE(WaitLog("door node=1", 5s).find(charset), std::string::npos) << AllLogged();
         server_.reset();
     }
     // With --ask-name and no name from the board, the name is asked for.
